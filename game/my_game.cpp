@@ -1,0 +1,24 @@
+#include "game/my_game.h"
+
+#include "engine/app/std_main.h"
+
+c_MyGame *c_MyGame::m_new() {
+    c_App::m_new();
+    return this;
+}
+
+int c_MyGame::p_OnCreate() {
+    bb_app_SetUpdateRate(60);
+    return 0;
+}
+
+int c_MyGame::p_OnResume() { return 0; }
+int c_MyGame::p_OnUpdate() { return 0; }
+int c_MyGame::p_OnRender() { return 0; }
+
+int bbInit() { return 0; }
+
+int bbMain() {
+    (new c_MyGame)->m_new();
+    return 0;
+}
