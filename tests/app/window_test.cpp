@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/child.h"
 #include "tests/support/process.h"
 #include "tests/support/x11.h"
 
@@ -83,6 +84,19 @@ TEST_F(RealWindow, LosingFocusSuspendsUpdatesAndRegainingItResumes) {
     ASSERT_TRUE(probe.Wait(20, status));
     EXPECT_EQ(status, 0);
     XDestroyWindow(x_.display(), decoy);
+}
+
+TEST(StartUp, WithoutADisplayTheProgramReportsAndExits) {
+    auto r = plimtest::RunInChild([] {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        std::string path = std::string(PLIM_BUILD_DIR) + "/plimwick";
+        execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
+    });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("GLFW Error: err="), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.size() >= 16 && r.out.compare(r.out.size() - 16, 16, "glfwInit failed\n") == 0) << r.out;
 }
 
 }  // namespace
