@@ -1,6 +1,7 @@
 #include "game/my_game.h"
 
 #include "engine/app/std_main.h"
+#include "framework/state.h"
 
 c_MyGame *c_MyGame::m_new() {
     c_App::m_new();
@@ -16,7 +17,10 @@ int c_MyGame::p_OnResume() { return 0; }
 int c_MyGame::p_OnUpdate() { return 0; }
 int c_MyGame::p_OnRender() { return 0; }
 
-int bbInit() { return 0; }
+int bbInit() {
+    bb_uzar_InitState();
+    return 0;
+}
 
 int bbMain() {
     (new c_MyGame)->m_new();

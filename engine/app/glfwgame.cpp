@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "engine/app/std_main.h"
 #include "engine/audio/audio.h"
 #include "engine/files/files.h"
 #include "engine/graphics/graphics.h"
@@ -213,25 +212,4 @@ unsigned char *BBGlfwGame::LoadImageData(String path, int *width, int *height, i
 
 unsigned char *BBGlfwGame::LoadAudioData(String path, int *length, int *channels, int *format, int *hertz) {
     return gxtkLoadAudioData(*this, path, length, channels, format, hertz);
-}
-
-int BBVantorGame::Main(int argc, const char *argv[]) {
-    glfwSetErrorCallback(onGlfwError);
-    if (!glfwInit()) {
-        bbPrint("glfwInit failed");
-        std::_Exit(-1);
-    }
-    auto *game = new BBVantorGame();
-    try {
-        bb_std_main(argc, argv);
-    } catch (ThrowableObject *exception) {
-        glfwTerminate();
-        game->Die(exception);
-    } catch (ThrowableObject &exception) {
-        glfwTerminate();
-        game->Die(&exception);
-    }
-    if (game->Delegate()) game->Run();
-    glfwTerminate();
-    return 0;
 }

@@ -1,6 +1,10 @@
+#include <GLFW/glfw3.h>
+
 #include <clocale>
+#include <cstdlib>
 
 #include "engine/app/app.h"
+#include "engine/app/glfwgame.h"
 #include "engine/app/std_main.h"
 
 namespace {
@@ -17,5 +21,26 @@ int bb_std_main(int argc, const char *argv[]) {
     bb_app_Init();
     bbInit();
     bbMain();
+    return 0;
+}
+
+int BBVantorGame::Main(int argc, const char *argv[]) {
+    glfwSetErrorCallback(onGlfwError);
+    if (!glfwInit()) {
+        bbPrint("glfwInit failed");
+        std::_Exit(-1);
+    }
+    auto *game = new BBVantorGame();
+    try {
+        bb_std_main(argc, argv);
+    } catch (ThrowableObject *exception) {
+        glfwTerminate();
+        game->Die(exception);
+    } catch (ThrowableObject &exception) {
+        glfwTerminate();
+        game->Die(&exception);
+    }
+    if (game->Delegate()) game->Run();
+    glfwTerminate();
     return 0;
 }
