@@ -1,5 +1,6 @@
 #include "engine/app/glfwgame.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <GLFW/glfw3.h>
@@ -194,11 +195,16 @@ void BBGlfwGame::OpenUrl(String url) {
     std::string target = url.ToBytes();
     if (target.rfind("http://", 0) != 0 && target.rfind("https://", 0) != 0) return;
     if (target.find('\0') != std::string::npos) return;
+    // Two forks, so the opener is adopted by init and never left a zombie.
     pid_t child = fork();
     if (child == 0) {
-        execlp("xdg-open", "xdg-open", target.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
+        if (fork() == 0) {
+            execlp("xdg-open", "xdg-open", target.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        _exit(0);
     }
+    if (child > 0) waitpid(child, nullptr, 0);
 }
 
 String BBGlfwGame::PathToFilePath(String path) {
