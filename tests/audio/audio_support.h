@@ -31,15 +31,23 @@ public:
     }
 };
 
-// A fresh folder under the build tree, one per test process.
+// A fresh folder under the build tree, one per test process. It is removed
+// at exit when every test passed, and kept (with the mix) for a look when
+// one failed.
 inline fs::path WorkDir() {
-    static const fs::path dir = [] {
-        fs::path d = fs::path(PLIM_BUILD_DIR) / "tests-audio" / std::to_string(getpid());
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+    struct Folder {
+        fs::path path;
+        Folder() : path(fs::path(PLIM_BUILD_DIR) / "tests-audio" / std::to_string(getpid())) {
+            fs::remove_all(path);
+            fs::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            if (::testing::UnitTest::GetInstance()->Passed()) fs::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 inline void Shell(const std::string &command) {
