@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-std::vector<c_IAsyncEventSource *> bb_asyncevent__sources;
+std::vector<c_IAsyncEventSource *> &bb_asyncevent__sources = *new std::vector<c_IAsyncEventSource *>;
 c_IAsyncEventSource *bb_asyncevent__current = nullptr;
 
 namespace {

@@ -157,7 +157,8 @@ public:
 };
 
 // The event sources, in registration order, and the one being updated.
-extern std::vector<c_IAsyncEventSource *> bb_asyncevent__sources;
+// Never destroyed: sources live until the process ends.
+extern std::vector<c_IAsyncEventSource *> &bb_asyncevent__sources;
 extern c_IAsyncEventSource *bb_asyncevent__current;
 
 // A source registered twice is the runtime error "Async event source is

@@ -37,7 +37,10 @@ int c_Url::p_Set2(String url) {
         m__scheme = url.Slice(0, s);
         a = s + 3;
     }
-    if (int t = find("@", a); t >= 0) {
+    // User information ends at a "@" before the first "/": one inside the
+    // path belongs to the path.
+    const int slash = url.Find("/", a);
+    if (int t = find("@", a); t >= 0 && (slash < 0 || t < slash)) {
         int c = url.Find(":", a);
         if (c >= 0 && c < t) {
             m__username = url.Slice(a, c);
