@@ -81,7 +81,9 @@ TEST(HttpReply, ReadsTheSameHowEverItIsSplit) {
             EXPECT_EQ(got.calls, 1) << c.what << ", chunks of " << chunk;
             EXPECT_EQ(got.status, c.status) << c.what << ", chunks of " << chunk;
             EXPECT_EQ(got.text, c.text) << c.what << ", chunks of " << chunk;
-            if (got.status >= 0) EXPECT_EQ(got.bytes, c.bytes) << c.what << ", chunks of " << chunk;
+            if (got.status >= 0) {
+                EXPECT_EQ(got.bytes, c.bytes) << c.what << ", chunks of " << chunk;
+            }
         }
     }
 }
