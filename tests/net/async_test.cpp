@@ -159,28 +159,16 @@ TEST(AsyncEvents, NestedUpdatesReturnAtOnceAndNewSourcesAreVisited) {
 }
 
 TEST(AsyncEvents, RuntimeErrorsForBadSocketsAndSources) {
-    struct Case {
-        const char *what;
-        std::function<void()> body;
-        const char *message;
-    } cases[] = {
-        {"source twice",
-         [] {
-             auto *source = new CountingSource;
-             bb_asyncevent_AddAsyncEventSource(source);
-             bb_asyncevent_AddAsyncEventSource(source);
-         },
-         "Async event source is already active"},
-        {"socket started twice", [] { (new c_Socket)->m_new("stream")->p_Start(); },
-         "Async event source is already active"},
-        {"protocol", [] { (new c_Socket)->m_new("Stream"); }, "Illegal socket protocol"},
-    };
-    for (const Case &c : cases) {
-        auto result = plimtest::RunInChild(c.body);
-        EXPECT_TRUE(result.exited) << c.what;
-        EXPECT_EQ(result.status, 255) << c.what;
-        EXPECT_EQ(result.out, std::string("Vantor Runtime Error : ") + c.message + "\n\n") << c.what;
-    }
+    nettest::ExpectRuntimeError(
+        [] {
+            auto *source = new CountingSource;
+            bb_asyncevent_AddAsyncEventSource(source);
+            bb_asyncevent_AddAsyncEventSource(source);
+        },
+        "Async event source is already active");
+    nettest::ExpectRuntimeError([] { (new c_Socket)->m_new("stream")->p_Start(); },
+                                "Async event source is already active");
+    nettest::ExpectRuntimeError([] { (new c_Socket)->m_new("Stream"); }, "Illegal socket protocol");
 }
 
 // Records every completion a socket delivers.

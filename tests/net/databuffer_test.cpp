@@ -11,7 +11,6 @@
 
 #include "engine/app/bbgame.h"
 #include "engine/net/databuffer.h"
-#include "tests/support/child.h"
 
 namespace {
 
@@ -155,22 +154,10 @@ TEST(DataBuffer, CopiesOverlappingRanges) {
 }
 
 TEST(DataBuffer, UnknownEncodingsAndSecondAllocationsAreRuntimeErrors) {
-    struct Case {
-        const char *what;
-        std::function<void()> body;
-        const char *message;
-    } cases[] = {
-        {"poke", [] { Buffer(8)->p_PokeString(0, "x", "UTF8"); }, "Invalid string encoding:UTF8"},
-        {"peek", [] { Buffer(8)->p_PeekString(0, 2, "latin1"); }, "Invalid string encoding:latin1"},
-        {"peek nothing", [] { Buffer(8)->p_PeekString(8, 0, ""); }, "Invalid string encoding:"},
-        {"second block", [] { Buffer(8)->m_new(4); }, "Allocate DataBuffer failed"},
-    };
-    for (const Case &c : cases) {
-        auto result = plimtest::RunInChild(c.body);
-        EXPECT_TRUE(result.exited) << c.what;
-        EXPECT_EQ(result.status, 255) << c.what;
-        EXPECT_EQ(result.out, std::string("Vantor Runtime Error : ") + c.message + "\n\n") << c.what;
-    }
+    nettest::ExpectRuntimeError([] { Buffer(8)->p_PokeString(0, "x", "UTF8"); }, "Invalid string encoding:UTF8");
+    nettest::ExpectRuntimeError([] { Buffer(8)->p_PeekString(0, 2, "latin1"); }, "Invalid string encoding:latin1");
+    nettest::ExpectRuntimeError([] { Buffer(8)->p_PeekString(8, 0, ""); }, "Invalid string encoding:");
+    nettest::ExpectRuntimeError([] { Buffer(8)->m_new(4); }, "Allocate DataBuffer failed");
 }
 
 TEST(DataBuffer, OwnsItsBlockAndLoadsFilesThroughTheGame) {

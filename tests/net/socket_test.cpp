@@ -20,6 +20,27 @@ std::string Dotted(const sockaddr_in &addr) {
     return text;
 }
 
+// A stream socket connected to a plain POSIX peer on loopback.
+struct Connected {
+    Connected() {
+        listener = LoopbackSocket(4, &port);
+        ok = listener >= 0 && sock.Open(1) && sock.Connect("127.0.0.1", port);
+        peer = ok ? ::accept(listener, nullptr, nullptr) : -1;
+        ok = ok && peer >= 0;
+    }
+    ~Connected() {
+        ClosePeer();
+        if (listener >= 0) ::close(listener);
+    }
+    void ClosePeer() {
+        if (peer >= 0) ::close(peer);
+        peer = -1;
+    }
+    int port = 0, listener = -1, peer = -1;
+    bool ok = false;
+    BBSocket sock;
+};
+
 std::unique_ptr<c_DataBuffer> Buffer(int length) { return std::unique_ptr<c_DataBuffer>((new c_DataBuffer)->m_new(length)); }
 
 TEST(SocketAddress, ResolvesHostsToTheirFirstIpv4Address) {
@@ -217,14 +238,9 @@ TEST(Socket, ConnectGivesUpAfterItsBound) {
 }
 
 TEST(Socket, ReceiveAndSendGiveUpWithoutProgress) {
-    int port = 0;
-    int listener = LoopbackSocket(4, &port);
-    ASSERT_GE(listener, 0);
-    BBSocket sock;
-    ASSERT_TRUE(sock.Open(1));
-    ASSERT_TRUE(sock.Connect("127.0.0.1", port));
-    int peer = ::accept(listener, nullptr, nullptr);
-    ASSERT_GE(peer, 0);
+    Connected c;
+    ASSERT_TRUE(c.ok);
+    BBSocket &sock = c.sock;
     sock.SetTimeouts(200, 200);
 
     auto buf = Buffer(1 << 20);
@@ -241,18 +257,13 @@ TEST(Socket, ReceiveAndSendGiveUpWithoutProgress) {
         total += sent;
     }
     EXPECT_LT(total, 64 * buf->Length());
-    ::close(peer);
-    ::close(listener);
 }
 
 TEST(Socket, SendToAClosedPeerFailsWithoutKillingTheProcess) {
-    int port = 0;
-    int listener = LoopbackSocket(4, &port);
-    BBSocket sock;
-    ASSERT_TRUE(sock.Open(1));
-    ASSERT_TRUE(sock.Connect("127.0.0.1", port));
-    ::close(::accept(listener, nullptr, nullptr));
-    ::close(listener);
+    Connected c;
+    ASSERT_TRUE(c.ok);
+    BBSocket &sock = c.sock;
+    c.ClosePeer();
     auto buf = Buffer(4096);
     int result = 0;
     for (int i = 0; i < 50 && result >= 0; ++i) {
@@ -263,12 +274,9 @@ TEST(Socket, SendToAClosedPeerFailsWithoutKillingTheProcess) {
 }
 
 TEST(Socket, CloseWakesACallBlockedOnAnotherThread) {
-    int port = 0;
-    int listener = LoopbackSocket(4, &port);
-    BBSocket sock;
-    ASSERT_TRUE(sock.Open(1));
-    ASSERT_TRUE(sock.Connect("127.0.0.1", port));
-    int peer = ::accept(listener, nullptr, nullptr);
+    Connected c;
+    ASSERT_TRUE(c.ok);
+    BBSocket &sock = c.sock;
     auto buf = Buffer(16);
     std::atomic<int> result{-2};
     std::thread reader([&] { result = sock.Receive(buf.get(), 0, 16); });
@@ -281,8 +289,6 @@ TEST(Socket, CloseWakesACallBlockedOnAnotherThread) {
     // open and the old one stays closed.
     EXPECT_EQ(sock.Handle(), -1);
     EXPECT_TRUE(sock.Open(1));
-    ::close(peer);
-    ::close(listener);
 }
 
 }  // namespace
