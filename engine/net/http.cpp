@@ -1,15 +1,16 @@
 #include "engine/net/http.h"
 
 #include <string>
+#include <vector>
 
 c_HttpRequest::c_HttpRequest() = default;
 
 c_HttpRequest::~c_HttpRequest() {
     delete m__url;
-    SetBody(nullptr);
-    for (c_DataBuffer *old : m__retired) delete old;
+    delete m__data;
     delete m__wbuf;
     delete m__rbuf;
+    FreeRetired(true);
 }
 
 c_HttpRequest *c_HttpRequest::m_new() {
@@ -24,14 +25,25 @@ c_HttpRequest *c_HttpRequest::m_new2(String method, String url, c_IOnHttpRequest
     return this;
 }
 
-void c_HttpRequest::SetBody(c_DataBuffer *data) {
+void c_HttpRequest::Release(c_DataBuffer *buffer) {
+    if (!buffer) return;
     if (p_Idle()) {
-        for (c_DataBuffer *old : m__retired) delete old;
-        m__retired.clear();
-        delete m__data;
-    } else if (m__data) {
-        m__retired.push_back(m__data);
+        delete buffer;
+    } else {
+        m__retired.push_back({m__sock, buffer});
     }
+}
+
+void c_HttpRequest::FreeRetired(bool all) {
+    std::erase_if(m__retired, [all](const Retired &r) {
+        if (!all && r.sock->p_Pending()) return false;
+        delete r.buffer;
+        return true;
+    });
+}
+
+void c_HttpRequest::SetBody(c_DataBuffer *data) {
+    Release(m__data);
     m__data = data;
 }
 
@@ -52,6 +64,13 @@ int c_HttpRequest::p_Open(String method, String url, c_IOnHttpRequestComplete *o
 }
 
 int c_HttpRequest::p_Send() {
+    FreeRetired(false);
+    if (!p_Idle()) {
+        Release(m__wbuf);
+        Release(m__rbuf);
+        m__wbuf = (new c_DataBuffer)->m_new(kHeadBytes);
+        m__rbuf = (new c_DataBuffer)->m_new(kReceiveBytes);
+    }
     m__sock = (new c_Socket)->m_new("stream");
     m__sock->m__sock->SetTimeouts(m__connectTimeout, m__ioTimeout);
     m__sock->p_ConnectAsync(m__url->p_Domain(), m__url->p_Port(), this);

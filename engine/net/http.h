@@ -30,6 +30,8 @@ public:
     c_HttpRequest(const c_HttpRequest &) = delete;
     c_HttpRequest &operator=(const c_HttpRequest &) = delete;
     // Only once p_Idle: queued operations use the request and its buffers.
+    // A send while an earlier send's operations are outstanding moves to new
+    // buffers, so the two never share bytes.
     ~c_HttpRequest() override;
 
     c_HttpRequest *m_new();
@@ -67,11 +69,19 @@ public:
     c_DataBuffer *m__rbuf = nullptr;
     int m__connectTimeout = BBSocket::kConnectTimeoutMillis;
     int m__ioTimeout = BBSocket::kIoTimeoutMillis;
-    std::vector<c_DataBuffer *> m__retired;
+    // Buffers replaced while an operation of an earlier socket may still use
+    // them, kept until that socket is idle.
+    struct Retired {
+        c_Socket *sock;
+        c_DataBuffer *buffer;
+    };
+    std::vector<Retired> m__retired;
 
 private:
-    // Replaces the body buffer; one that a queued send may still read is kept
-    // until the request is idle.
+    // Frees buffer, or keeps it while the current socket's operations may
+    // still use it.
+    void Release(c_DataBuffer *buffer);
+    void FreeRetired(bool all);
     void SetBody(c_DataBuffer *data);
     int ReceiveMore(int offset);
     // Reads the reply head from the bytes at [offset, offset + count).

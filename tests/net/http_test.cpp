@@ -160,6 +160,47 @@ TEST(HttpReply, AHeadThatDoesNotFitIsNeverSent) {
     EXPECT_EQ(probe.status, -1);
 }
 
+// An operation that stays outstanding until its queue is updated.
+class HeldOp : public c_AsyncOp {
+public:
+    int p_Execute__UNSAFE__(c_Socket *) override { return 0; }
+    int p_Complete(c_Socket *) override { return 0; }
+};
+
+TEST(HttpReply, SendingAgainWhileAnEarlierSocketIsBusyMovesToNewBuffers) {
+    nettest::RefusingPort refusing;
+    RequestProbe probe;
+    FeedSocket feed;
+    std::unique_ptr<c_AsyncQueue> busy((new c_AsyncQueue)->m_new(&feed));
+    feed.m__wqueue = busy.get();
+    c_HttpRequest request;
+    request.m_new2("GET", ("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/").c_str(), &probe);
+    nettest::ConnectOverFeed(&request, &feed);
+    // The earlier socket still has an operation outstanding when its reply
+    // ends and the handler sends again at once.
+    busy->p_Enqueue(new HeldOp);
+    c_DataBuffer *oldHead = request.m__wbuf, *oldReply = request.m__rbuf;
+    feed.End(0);
+    ASSERT_EQ(probe.calls, 1);
+    EXPECT_FALSE(request.p_Idle());
+    request.p_Send();
+    EXPECT_NE(request.m__wbuf, oldHead);
+    EXPECT_NE(request.m__rbuf, oldReply);
+    EXPECT_EQ(request.m__retired.size(), 2u);
+    EXPECT_EQ(oldHead->p_PeekString(0, 4, "ascii"), String("GET ")) << "still there for the earlier socket";
+
+    ASSERT_TRUE(PumpUntil([&] { return probe.calls == 2 && request.p_Idle(); }));
+    EXPECT_EQ(probe.status, -1);
+    for (int i = 0; i < 5000 && busy->IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    busy->p_UpdateAsyncEvents();
+    EXPECT_FALSE(feed.p_Pending());
+    // Once the earlier socket is idle, the next send frees what it kept.
+    request.p_Open("GET", ("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/").c_str(), &probe);
+    request.p_Send();
+    EXPECT_TRUE(request.m__retired.empty());
+    ASSERT_TRUE(PumpUntil([&] { return probe.calls == 3 && request.p_Idle(); }));
+}
+
 // Real requests over loopback.
 
 // Sends one request (reusing request when given) and runs the updates until
