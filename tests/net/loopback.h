@@ -202,20 +202,36 @@ private:
 };
 
 // Python's http.server serving a folder on 127.0.0.1, on the port it picked.
+// It stops by itself when this test process goes away (its standard input,
+// a pipe from here, closes) or after two minutes, whichever comes first.
 class PythonHttpServer {
 public:
     explicit PythonHttpServer(const std::string &folder) {
-        int out[2];
+        int out[2], in[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
+        if (::pipe2(in, O_CLOEXEC) != 0) {
+            ::close(out[0]);
+            ::close(out[1]);
+            return;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const char *argv[] = {PLIM_PYTHON3, "-u",       "-m",  "http.server", "--bind", "127.0.0.1",
-                              "--directory", folder.c_str(), "0", nullptr};
+        static const char *script =
+            "import os, runpy, sys, threading\n"
+            "threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()\n"
+            "threading.Timer(120, lambda: os._exit(0)).start()\n"
+            "sys.argv = ['http.server'] + sys.argv[1:]\n"
+            "runpy.run_module('http.server', run_name='__main__')\n";
+        const char *argv[] = {PLIM_PYTHON3, "-u", "-c", script, "--bind", "127.0.0.1", "--directory", folder.c_str(),
+                              "0", nullptr};
         if (posix_spawn(&pid_, PLIM_PYTHON3, &actions, nullptr, const_cast<char **>(argv), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
+        ::close(in[0]);
+        in_ = in[1];
         // "Serving HTTP on 127.0.0.1 port 12345 (http://127.0.0.1:12345/) ...",
         // written in more than one piece. The pipe stays open for the
         // server's life: closing it early would break the server's next write.
@@ -239,6 +255,7 @@ public:
             ::waitpid(pid_, nullptr, 0);
         }
         if (out_ >= 0) ::close(out_);
+        if (in_ >= 0) ::close(in_);
     }
     PythonHttpServer(const PythonHttpServer &) = delete;
     PythonHttpServer &operator=(const PythonHttpServer &) = delete;
@@ -247,6 +264,7 @@ public:
 private:
     pid_t pid_ = -1;
     int out_ = -1;
+    int in_ = -1;
     int port_ = 0;
 };
 
