@@ -1,6 +1,7 @@
 #include "game/my_game.h"
 
 #include "engine/app/std_main.h"
+#include "engine/graphics/graphics.h"
 #include "framework/state.h"
 
 c_MyGame *c_MyGame::m_new() {
@@ -18,6 +19,7 @@ int c_MyGame::p_OnUpdate() { return 0; }
 int c_MyGame::p_OnRender() { return 0; }
 
 int bbInit() {
+    bb_graphics_Init();
     bb_uzar_InitState();
     return 0;
 }

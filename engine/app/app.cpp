@@ -1,6 +1,7 @@
 #include "engine/app/app.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -16,6 +17,17 @@ int bb_app__updateRate = 0;
 Array<c_DisplayMode *> bb_app__displayModes;
 c_DisplayMode *bb_app__desktopMode = nullptr;
 
+namespace {
+// The mode records live as long as the program; the module owns them so that
+// they are released with it rather than left behind.
+std::vector<std::unique_ptr<c_DisplayMode>> g_modeRecords;
+
+c_DisplayMode *NewModeRecord(int width, int height) {
+    g_modeRecords.push_back(std::make_unique<c_DisplayMode>());
+    return g_modeRecords.back()->m_new(width, height);
+}
+}  // namespace
+
 void bb_app_Init() {
     bb_app__app = nullptr;
     bb_app__delegate = nullptr;
@@ -25,6 +37,7 @@ void bb_app_Init() {
     bb_app__updateRate = 0;
     bb_app__displayModes = Array<c_DisplayMode *>();
     bb_app__desktopMode = nullptr;
+    g_modeRecords.clear();
 }
 
 c_App *c_App::m_new() {
@@ -149,20 +162,21 @@ c_DisplayMode *bb_app_DesktopMode() { return bb_app__desktopMode; }
 
 c_DisplayMode *bb_app_EnumDisplayModes() {
     Array<BBDisplayMode *> modes = bb_app__game->GetDisplayModes();
+    g_modeRecords.clear();
     std::map<int, bool> seen;
     std::vector<c_DisplayMode *> unique;
     for (BBDisplayMode *mode : modes) {
         if (!mode) continue;
         int key = mode->width * 65536 + mode->height;
         if (!seen.emplace(key, true).second) continue;
-        unique.push_back((new c_DisplayMode)->m_new(mode->width, mode->height));
+        unique.push_back(NewModeRecord(mode->width, mode->height));
     }
     for (BBDisplayMode *mode : modes) delete mode;  // the engine hands them over
     bb_app__displayModes = Array<c_DisplayMode *>(static_cast<int>(unique.size()));
     for (int i = 0; i < bb_app__displayModes.Length(); ++i) bb_app__displayModes[i] = unique[static_cast<std::size_t>(i)];
     BBDisplayMode *desktop = bb_app__game->GetDesktopMode();
-    bb_app__desktopMode = desktop ? (new c_DisplayMode)->m_new(desktop->width, desktop->height)
-                                  : (new c_DisplayMode)->m_new(bb_app_DeviceWidth(), bb_app_DeviceHeight());
+    bb_app__desktopMode = desktop ? NewModeRecord(desktop->width, desktop->height)
+                                  : NewModeRecord(bb_app_DeviceWidth(), bb_app_DeviceHeight());
     delete desktop;
     return bb_app__desktopMode;
 }

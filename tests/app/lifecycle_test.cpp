@@ -132,8 +132,6 @@ TEST(AppModule, DisplayModesKeepFirstOfEachSizeAndDesktopFallsBackToTheWindow) {
     EXPECT_EQ(bb_app__displayModes[2]->p_Height(), 480);
     EXPECT_EQ(desktop->p_Width(), 640);  // no desktop mode: the window's size
     EXPECT_EQ(desktop->p_Height(), 480);
-    for (c_DisplayMode *m : bb_app__displayModes) delete m;
-    delete desktop;
 }
 
 }  // namespace

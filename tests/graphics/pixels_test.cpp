@@ -393,11 +393,6 @@ TEST_F(GlTest, DelegateCreatesTheRendererLoadsTheFontAndBracketsEveryRender) {
     EXPECT_EQ(glspy::DrawCount(), 1);  // flushed by the renderer's EndRender
     Screen screen;
     EXPECT_EQ(screen.At(5, 5), kGreen);
-
-    // The display modes live in a global array whose storage is released
-    // when the process ends, before the leak check looks at them.
-    for (c_DisplayMode *mode : bb_app__displayModes) delete mode;
-    bb_app__displayModes = Array<c_DisplayMode *>();
 }
 
 TEST_F(GlTest, MissingDefaultFontIsSilent) {
