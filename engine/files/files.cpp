@@ -56,14 +56,7 @@ std::FILE *bbOpenMappedFile(const String &filePath, const String &mode) {
 }
 
 unsigned char *bbReadWholeStream(std::FILE *stream, int *length) {
-    std::vector<unsigned char> bytes;
-    unsigned char block[4096];
-    for (;;) {
-        std::size_t got = std::fread(block, 1, sizeof block, stream);
-        bytes.insert(bytes.end(), block, block + got);
-        if (got < sizeof block) break;
-        if (bytes.size() > static_cast<std::size_t>(INT_MAX) - sizeof block) break;
-    }
+    std::string bytes = ReadWholeStream(stream);
     auto *out = static_cast<unsigned char *>(std::malloc(bytes.empty() ? 1 : bytes.size()));
     if (!out) return nullptr;
     if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());

@@ -127,16 +127,23 @@ String String::DecodeText(const unsigned char *p, std::size_t n) {
     return String(Utf8OrBytes(p, n));
 }
 
-String String::Load(std::FILE *stream) {
-    if (!stream) return String();
-    std::vector<unsigned char> bytes;
-    unsigned char block[4096];
+std::string ReadWholeStream(std::FILE *stream) {
+    std::string bytes;
+    if (!stream) return bytes;
+    char block[4096];
     for (;;) {
         std::size_t got = std::fread(block, 1, sizeof block, stream);
-        bytes.insert(bytes.end(), block, block + got);
+        bytes.append(block, got);
         if (got < sizeof block) break;
+        if (bytes.size() > static_cast<std::size_t>(INT_MAX) - sizeof block) break;
     }
-    return DecodeText(bytes.data(), bytes.size());
+    return bytes;
+}
+
+String String::Load(std::FILE *stream) {
+    if (!stream) return String();
+    std::string bytes = ReadWholeStream(stream);
+    return DecodeText(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
 }
 
 int String::operator[](int i) const {

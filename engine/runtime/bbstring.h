@@ -75,5 +75,9 @@ private:
 
 String operator+(const char *left, const String &right);
 
+// Reads a stream to its end in 4096-byte blocks, stopping short of 2 GiB
+// (the largest size the int-sized lengths of the runtime can carry).
+std::string ReadWholeStream(std::FILE *stream);
+
 // Writes the UTF-8 form used by the state store and the console.
 void AppendUtf8(std::string &out, char16_t unit);
