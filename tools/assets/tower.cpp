@@ -122,10 +122,7 @@ Canvas TowerSheet(const Theme &t) {
     });
 }
 
-}  // namespace
-
-void AddTowers(std::vector<Job> &jobs) {
-    const Theme themes[4] = {
+const Theme kThemes[4] = {
         // 1: meadow under a blue sky: grass turns to sunflower yellow.
         {Hex(0x58b83a), Hex(0xffd93b), Hex(0xff8a3d), Hex(0x9a6a3c), Hex(0x3a2414), 0},
         // 2: space station on black: steel turns to neon magenta.
@@ -134,12 +131,16 @@ void AddTowers(std::vector<Job> &jobs) {
         {Hex(0x9a9682), Hex(0x34e6c0), Hex(0xffd060), Hex(0x7c7766), Hex(0x22261c), 2},
         // 4: volcano on red: basalt turns to molten orange.
         {Hex(0x4c3e4a), Hex(0xffa12e), Hex(0xfff07a), Hex(0x3a2e38), Hex(0x100a10), 3},
-    };
-    for (int i = 0; i < 4; ++i) {
-        Theme t = themes[i];
-        jobs.push_back({"513/tower" + std::to_string(i + 1) + ".png",
-                        [t](const std::string &path) { return TowerSheet(t).Save(path); }});
-    }
+};
+
+}  // namespace
+
+Canvas TowerSheetFor(int theme) { return TowerSheet(kThemes[theme - 1]); }
+
+void AddTowers(std::vector<Job> &jobs) {
+    for (int i = 1; i <= 4; ++i)
+        jobs.push_back({"513/tower" + std::to_string(i) + ".png",
+                        [i](const std::string &path) { return TowerSheetFor(i).Save(path); }});
 }
 
 }  // namespace art

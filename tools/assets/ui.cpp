@@ -44,7 +44,7 @@ void Glyph(Canvas &f, const Font &font, int ch) {
     float stretch = 0.92f;
     if (ink * stretch > maxInk) stretch = maxInk / std::max(ink, 1.f);
     // Draw at four times the size for a smooth distance field.
-    constexpr int S = 4;
+    constexpr int S = 3;
     std::vector<float> mask(64 * S * 64 * S);
     const float left = kGlyphLeft + std::max(0.f, (maxInk - ink * stretch) / 2);
     font.Draw(mask, 64 * S, 64 * S, (left - box[0] * stretch) * S, kBaseline * S, ch, scale * S, stretch);

@@ -90,7 +90,7 @@ struct Screen {
             for (int px = std::max(0, x0); px < std::min(c.W(), x1); ++px) {
                 // Undo translate, rotate (x' = x a + y c, y' = x b + y d), scale.
                 const float vx = (px + 0.5f) / s - x, vy = (py + 0.5f) / s - y;
-                const float rx = vx * a - vy * b, ry = -vx * b + vy * a;
+                const float rx = vx * a + vy * b, ry = -vx * b + vy * a;
                 const float u = rx / sx + hx, v = ry / sy + hy;
                 if (u < 0 || v < 0 || u >= im.fw || v >= im.fh) continue;
                 const std::size_t i = (static_cast<std::size_t>(oy + static_cast<int>(v)) * im.w + ox + static_cast<int>(u)) * 4;
