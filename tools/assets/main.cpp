@@ -27,11 +27,12 @@ int main(int argc, char **argv) {
     }
     const std::string root = argv[1];
     std::vector<art::Job> all, jobs;
-    art::AddGameImages(all);
-    art::AddUiImages(all);
-    art::AddTitleImages(all);
-    art::AddSounds(all);
+    // The longest jobs first, so that the threads finish together.
     art::AddMusic(all);
+    art::AddTitleImages(all);
+    art::AddUiImages(all);
+    art::AddGameImages(all);
+    art::AddSounds(all);
     for (auto &j : all) {
         bool wanted = argc == 2;
         for (int i = 2; i < argc; ++i) wanted = wanted || j.file == argv[i];
