@@ -181,11 +181,11 @@ Canvas DravoFont() {
         int box[4];
         font.Box(ch, scale, 1, box);
         const float x = 1 + (8 - (box[2] - box[0])) / 2.f - box[0];
-        font.Draw(mask, 10, 16, x, 12, ch, scale, 1);
+        font.Draw(mask, 10, 16, x, 11, ch, scale, 1);
         for (int y = 0; y < 16; ++y)
             for (int xx = 1; xx < 9; ++xx) {
                 const float a = mask[y * 10 + xx];
-                if (a > 0.02f) f.Put(xx, y, Hex(0xffffff, std::min(1.f, a * 1.3f)));
+                if (a > 0.02f) f.Put(xx, y, Hex(0xffffff, std::min(1.f, a * 2.2f)));  // crisp at small sizes
             }
     });
 }
