@@ -242,8 +242,14 @@ std::vector<PhraseNote> Phrase(Random &r, const std::vector<Chord> &chords, cons
     return out;
 }
 
-void PlacePhrase(Score &sc, const std::vector<PhraseNote> &ph, int firstBar, Inst inst, float vel, float pan = 0) {
-    for (const PhraseNote &n : ph) sc.Add(firstBar + n.bar, n.step, n.len, n.pitch, vel, inst, pan);
+// Lays phrases out by a form such as ".AABA": one letter (a phrase, A the
+// first) per four bars, '.' for four bars without melody.
+void Arrange(Score &sc, const std::vector<std::vector<PhraseNote>> &phrases, const char *form, Inst inst, float vel,
+             float pan = 0) {
+    for (int i = 0; form[i]; ++i) {
+        if (form[i] == '.') continue;
+        for (const PhraseNote &n : phrases[form[i] - 'A']) sc.Add(i * 4 + n.bar, n.step, n.len, n.pitch, vel, inst, pan);
+    }
 }
 
 std::vector<Chord> Bars(const std::vector<Chord> &prog, int from, int count) {
@@ -257,13 +263,9 @@ Wave Meadow() {
     Score sc(128, 24);
     Random r(1);
     const std::vector<int> scale = {0, 2, 4, 5, 7, 9, 11};
-    const auto a = Phrase(r, Bars(prog, 4, 4), scale, 67, 84), b = Phrase(r, Bars(prog, 12, 4), scale, 65, 81);
-    const auto b2 = Phrase(r, Bars(prog, 16, 4), scale, 65, 81);
-    PlacePhrase(sc, a, 4, kLead, 0.8f, 0.1f);
-    PlacePhrase(sc, a, 8, kLead, 0.8f, 0.1f);
-    PlacePhrase(sc, b, 12, kLead, 0.8f, 0.1f);
-    PlacePhrase(sc, b2, 16, kLead, 0.8f, 0.1f);
-    PlacePhrase(sc, a, 20, kLead, 0.8f, 0.1f);
+    Arrange(sc, {Phrase(r, Bars(prog, 4, 4), scale, 67, 84), Phrase(r, Bars(prog, 12, 4), scale, 65, 81),
+                 Phrase(r, Bars(prog, 16, 4), scale, 65, 81)},
+            ".AABCA", kLead, 0.8f, 0.1f);
     for (int bar = 0; bar < 24; ++bar) {
         const Chord &c = prog[bar];
         for (int s = 0; s < 16; s += 2) sc.Add(bar, s, 1, c.Tone((s / 2) % 4 == 3 ? 1 : (s / 2) % 4) + 12, 0.7f, kArp, -0.4f);
@@ -286,12 +288,9 @@ Wave Space() {
     Score sc(112, 20);
     Random r(2);
     const std::vector<int> scale = {9, 11, 0, 2, 4, 5, 8};  // harmonic minor for the E chord
-    const auto a = Phrase(r, Bars(prog, 4, 4), scale, 69, 88), b = Phrase(r, Bars(prog, 8, 4), scale, 69, 86);
-    const auto c2 = Phrase(r, Bars(prog, 16, 4), scale, 69, 86);
-    PlacePhrase(sc, a, 4, kBell, 0.7f);
-    PlacePhrase(sc, b, 8, kBell, 0.7f);
-    PlacePhrase(sc, a, 12, kBell, 0.7f);
-    PlacePhrase(sc, c2, 16, kBell, 0.7f);
+    Arrange(sc, {Phrase(r, Bars(prog, 4, 4), scale, 69, 88), Phrase(r, Bars(prog, 8, 4), scale, 69, 86),
+                 Phrase(r, Bars(prog, 16, 4), scale, 69, 86)},
+            ".ABAC", kBell, 0.7f);
     const int up[8] = {0, 1, 2, 3, 4, 3, 2, 1};
     for (int bar = 0; bar < 20; ++bar) {
         const Chord &c = prog[bar];
@@ -316,11 +315,8 @@ Wave Jungle() {
     Score sc(104, 20);
     Random r(3);
     const std::vector<int> scale = {2, 5, 7, 9, 0};  // pentatonic
-    const auto a = Phrase(r, Bars(prog, 4, 4), scale, 69, 88), b = Phrase(r, Bars(prog, 12, 4), scale, 67, 86);
-    PlacePhrase(sc, a, 4, kMarimba, 0.8f, -0.2f);
-    PlacePhrase(sc, a, 8, kMarimba, 0.8f, -0.2f);
-    PlacePhrase(sc, b, 12, kMarimba, 0.8f, -0.2f);
-    PlacePhrase(sc, b, 16, kMarimba, 0.8f, -0.2f);
+    Arrange(sc, {Phrase(r, Bars(prog, 4, 4), scale, 69, 88), Phrase(r, Bars(prog, 12, 4), scale, 67, 86)}, ".AABB",
+            kMarimba, 0.8f, -0.2f);
     for (int bar = 0; bar < 20; ++bar) {
         const Chord &c = prog[bar];
         const int steps[] = {0, 3, 6, 8, 10};
@@ -343,14 +339,9 @@ Wave Volcano() {
     Score sc(150, 28);
     Random r(4);
     const std::vector<int> scale = {4, 6, 7, 9, 11, 0, 3};  // harmonic minor
-    const auto a = Phrase(r, Bars(prog, 4, 4), scale, 64, 83), b = Phrase(r, Bars(prog, 12, 4), scale, 64, 81);
-    const auto c2 = Phrase(r, Bars(prog, 24, 4), scale, 64, 83);
-    PlacePhrase(sc, a, 4, kBrass, 0.8f);
-    PlacePhrase(sc, a, 8, kBrass, 0.8f);
-    PlacePhrase(sc, b, 12, kBrass, 0.8f);
-    PlacePhrase(sc, b, 16, kBrass, 0.8f);
-    PlacePhrase(sc, a, 20, kBrass, 0.8f);
-    PlacePhrase(sc, c2, 24, kBrass, 0.8f);
+    Arrange(sc, {Phrase(r, Bars(prog, 4, 4), scale, 64, 83), Phrase(r, Bars(prog, 12, 4), scale, 64, 81),
+                 Phrase(r, Bars(prog, 24, 4), scale, 64, 83)},
+            ".AABBAC", kBrass, 0.8f);
     for (int bar = 0; bar < 28; ++bar) {
         const Chord &c = prog[bar];
         for (int s = 0; s < 16; s += 2) sc.Add(bar, s, 1, c.root - 12 + (s % 4 ? 12 : 0), 0.85f, kBassSaw);

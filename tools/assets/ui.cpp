@@ -2,6 +2,7 @@
 // option pictures, the score panel, the glow rings and the particle sheets.
 #include <numbers>
 
+#include "tools/art/advances.h"
 #include "tools/art/font.h"
 #include "tools/assets/assets.h"
 
@@ -9,14 +10,6 @@ namespace art {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-
-// The framework's character advances at scale 1, codes 32..127: glyphs are
-// fitted to them so that text spaces evenly.
-const int kAdvance[96] = {24, 9,  17, 22, 22, 22, 22, 9,  15, 15, 23, 22, 9,  22, 9,  22, 22, 22, 22, 22,
-                          22, 22, 22, 22, 22, 22, 9,  9,  22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22,
-                          22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 15,
-                          22, 15, 22, 22, 9,  22, 22, 22, 22, 22, 22, 22, 22, 11, 18, 22, 9,  22, 22, 22,
-                          22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 18, 9,  18, 22, 0};
 
 // Glyph placement in the 64 × 64 font frames. The text layout puts a
 // character's frame centre at its pen position and moves on by the
@@ -35,7 +28,7 @@ void InkedText(Canvas &f, Sdf sdf, RGBA top, RGBA bottom) {
 }
 
 void Glyph(Canvas &f, const Font &font, int ch) {
-    const int adv = kAdvance[ch - 32];
+    const int adv = kFontAdvance[ch - 32];
     const float maxInk = std::max(3.f, adv - 5.f);
     const float scale = font.ScaleForCapHeight(kCapHeight);
     int box[4];
