@@ -410,10 +410,10 @@ void GlowRing(Canvas &f, int frame) {
             f.Fill([&](float x, float y) { return Circle(x, y, 128 + std::cos(a) * 112, 128 + std::sin(a) * 112, 6); }, Hex(0xffffff));
         }
         break;
-    default:  // a soft disc of light
+    default:  // a broad, soft halo with a faintly lit middle
         f.Shape(0, 0, 256, 256, [](float x, float y) { return Circle(x, y, 128, 128, 126); }, [](float x, float y) {
-            const float t = std::hypot(x - 128, y - 128) / 126;
-            return Hex(0xffffff, (1 - t) * (1 - t));
+            const float r = std::hypot(x - 128, y - 128), k = (r - 76) / 40;
+            return Hex(0xffffff, std::max(std::exp(-k * k), 0.35f * (1 - r / 126)) * (1 - Smooth(110, 126, r)));
         });
     }
 }
