@@ -1,20 +1,24 @@
-// Window input callbacks and controllers of the desktop game object.
+// Window input callbacks and controllers of the desktop game object. The
+// tables live in the input layer (engine/input/keys.h); this file is only the
+// GLFW side.
 #include <GLFW/glfw3.h>
 
 #include "engine/app/glfwgame.h"
-#include "engine/input/input.h"
+#include "engine/input/keys.h"
 
 int BBGlfwGame::TransKey(int key) { return bbTransKey(key); }
 int BBGlfwGame::KeyToChar(int code) { return bbKeyToChar(code); }
 
 void BBGlfwGame::OnKey(GLFWwindow *, int key, int, int action, int) {
-    int code = TransKey(key);
+    const int code = TransKey(key);
     if (!code) return;
     if (action == GLFW_RELEASE) {
         _glfwGame->KeyEvent(c_BBGameEvent::KeyUp, code);
     } else if (action == GLFW_PRESS || action == GLFW_REPEAT) {
+        // Repeats reach the device as further downs (ignored while held) and
+        // type their character again, so a held backspace keeps deleting.
         _glfwGame->KeyEvent(c_BBGameEvent::KeyDown, code);
-        if (int chr = KeyToChar(code)) _glfwGame->KeyEvent(c_BBGameEvent::KeyChar, chr);
+        if (const int chr = KeyToChar(code)) _glfwGame->KeyEvent(c_BBGameEvent::KeyChar, chr);
     }
 }
 
@@ -23,7 +27,7 @@ void BBGlfwGame::OnChar(GLFWwindow *, unsigned int codepoint) {
 }
 
 void BBGlfwGame::OnMouseButton(GLFWwindow *window, int button, int action, int) {
-    if (button > 2) return;
+    if (button < 0 || button > 2) return;
     double x = 0, y = 0;
     glfwGetCursorPos(window, &x, &y);
     if (action == GLFW_PRESS)
@@ -36,6 +40,24 @@ void BBGlfwGame::OnCursorPos(GLFWwindow *, double x, double y) {
     _glfwGame->MouseEvent(c_BBGameEvent::MouseMove, -1, static_cast<float>(x), static_cast<float>(y));
 }
 
-int BBGlfwGame::CountJoysticks(bool) { return 0; }
+// The controllers present at the first poll are the ones used for the run;
+// only an explicit update scans again.
+int BBGlfwGame::CountJoysticks(bool update) {
+    if (_joysticksScanned && !update) return _joyCount;
+    _joysticksScanned = true;
+    _joyCount = 0;
+    for (int id = GLFW_JOYSTICK_1; id <= GLFW_JOYSTICK_LAST && _joyCount < 4; ++id)
+        if (glfwJoystickPresent(id)) _joyIds[_joyCount++] = id;
+    return _joyCount;
+}
 
-bool BBGlfwGame::PollJoystick(int, Array<float>, Array<float>, Array<float>, Array<bool>) { return false; }
+bool BBGlfwGame::PollJoystick(int port, Array<float> joyx, Array<float> joyy, Array<float> joyz, Array<bool> buttons) {
+    const int count = CountJoysticks(false);
+    if (port < 0 || port >= count) return false;
+    int axisCount = 0, buttonCount = 0;
+    const float *axes = glfwGetJoystickAxes(_joyIds[port], &axisCount);
+    const unsigned char *pressed = glfwGetJoystickButtons(_joyIds[port], &buttonCount);
+    if (!axes || !pressed) return false;  // unplugged since the scan
+    bbMapController(axes, axisCount, pressed, buttonCount, joyx, joyy, joyz, buttons);
+    return true;
+}

@@ -1,9 +1,297 @@
 #include "engine/audio/audio.h"
 
+#include <AL/al.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/files/files.h"
+
+gxtkAudio *gxtkAudio::audio = nullptr;
+
+namespace {
+
+// Buffer names given up by their samples, deleted once no source holds them.
+std::vector<ALuint> discarded;
+
+bool ValidChannel(int channel) { return channel >= 0 && channel < gxtkAudio::kChannels; }
+
+ALint SourceState(ALuint source) {
+    ALint state = AL_INITIAL;
+    if (source) alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state;
+}
+
+ALenum BufferFormat(int bytes, int channels) {
+    if (bytes == 1 && channels == 1) return AL_FORMAT_MONO8;
+    if (bytes == 1 && channels == 2) return AL_FORMAT_STEREO8;
+    if (bytes == 2 && channels == 1) return AL_FORMAT_MONO16;
+    if (bytes == 2 && channels == 2) return AL_FORMAT_STEREO16;
+    return 0;
+}
+
+}  // namespace
+
+gxtkSample::~gxtkSample() {
+    if (_buffer) discarded.push_back(_buffer);
+}
+
+int gxtkSample::Discard() {
+    if (_buffer) {
+        discarded.push_back(_buffer);
+        _buffer = 0;
+    }
+    return 0;
+}
+
+int DiscardedCount() { return static_cast<int>(discarded.size()); }
+
+void FlushDiscarded() {
+    if (discarded.empty()) return;
+    // A stopped source still holds its buffer; let go of it so the buffer
+    // can be deleted. That includes channels stopped by StopChannel, whose
+    // buffer would otherwise stay until the source is used again.
+    if (gxtkAudio *device = gxtkAudio::audio) {
+        for (gxtkChannel &chan : device->_channels)
+            if (chan._source && SourceState(chan._source) == AL_STOPPED) alSourcei(chan._source, AL_BUFFER, 0);
+    }
+    std::vector<ALuint> kept;
+    for (ALuint buffer : discarded) {
+        alGetError();
+        alDeleteBuffers(1, &buffer);
+        if (alGetError() != AL_NO_ERROR) kept.push_back(buffer);
+    }
+    discarded.swap(kept);
+}
+
+gxtkAudio::gxtkAudio() {
+    audio = this;
+    _device = alcOpenDevice(nullptr);
+    if (!_device) _device = alcOpenDevice("Generic Hardware");
+    if (!_device) _device = alcOpenDevice("Generic Software");
+    if (!_device) {
+        bbPrint("OpenAl error: alcOpenDevice failed");
+    } else {
+        _context = alcCreateContext(_device, nullptr);
+        if (!_context) {
+            bbPrint("OpenAl error: alcCreateContext failed");
+        } else if (!alcMakeContextCurrent(_context)) {
+            bbPrint("OpenAl error: alcMakeContextCurrent failed");
+        }
+    }
+    alDistanceModel(AL_NONE);
+    for (gxtkChannel &chan : _channels) chan = gxtkChannel();
+    Source(kMusicChannel);
+}
+
+unsigned int gxtkAudio::Source(int channel) {
+    gxtkChannel &chan = _channels[channel];
+    if (chan._source) return chan._source;
+    alGetError();
+    ALuint source = 0;
+    alGenSources(1, &source);
+    if (alGetError() == AL_NO_ERROR && source) {
+        chan._source = source;
+        return source;
+    }
+    // Out of sources: take one from an effect channel that has finished.
+    for (int i = 0; i < kMusicChannel; ++i) {
+        gxtkChannel &other = _channels[i];
+        if (!other._source) continue;
+        if (other._state == 1 && SourceState(other._source) == AL_STOPPED) other._state = 0;
+        if (other._state != 0) continue;
+        chan._source = other._source;
+        other._source = 0;
+        return chan._source;
+    }
+    return 0;
+}
+
+bool gxtkAudio::SourceStopped(int channel) { return SourceState(_channels[channel]._source) == AL_STOPPED; }
+
+int gxtkAudio::Suspend() {
+    for (gxtkChannel &chan : _channels)
+        if (chan._state == 1 && chan._source && SourceState(chan._source) == AL_PLAYING) alSourcePause(chan._source);
+    return 0;
+}
+
+int gxtkAudio::Resume() {
+    for (gxtkChannel &chan : _channels)
+        if (chan._state == 1 && chan._source && SourceState(chan._source) == AL_PAUSED) alSourcePlay(chan._source);
+    return 0;
+}
+
+gxtkSample *gxtkAudio::LoadSample(String path) {
+    FlushDiscarded();
+    auto *sample = new gxtkSample();
+    if (!LoadSample__UNSAFE__(sample, path)) {
+        delete sample;
+        return nullptr;
+    }
+    return sample;
+}
+
+bool gxtkAudio::LoadSample__UNSAFE__(gxtkSample *sample, String path) {
+    BBGame *game = BBGame::Game();
+    if (!sample || !game) return false;
+    int length = 0, channels = 0, format = 0, hertz = 0;
+    unsigned char *data = game->LoadAudioData(path, &length, &channels, &format, &hertz);
+    if (!data) return false;
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    const long long bytes = static_cast<long long>(channels) * length * format;
+    alBufferData(buffer, BufferFormat(format, channels), data, static_cast<ALsizei>(bytes), hertz);
+    std::free(data);
+    sample->SetBuffer(buffer);
+    return true;
+}
+
+int gxtkAudio::PlaySample(gxtkSample *sample, int channel, int flags) {
+    if (!ValidChannel(channel)) return -1;
+    FlushDiscarded();
+    const ALuint source = Source(channel);
+    if (!source) return -1;
+    gxtkChannel &chan = _channels[channel];
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, sample ? static_cast<ALint>(sample->_buffer) : 0);
+    alSourcei(source, AL_LOOPING, flags ? AL_TRUE : AL_FALSE);
+    alSourcePlay(source);
+    chan._sample = sample;
+    chan._flags = flags;
+    chan._state = 1;
+    return 0;
+}
+
+int gxtkAudio::StopChannel(int channel) {
+    if (!ValidChannel(channel)) return 0;
+    gxtkChannel &chan = _channels[channel];
+    if (chan._state != 0) {
+        if (chan._source) alSourceStop(chan._source);
+        chan._state = 0;
+    }
+    return 0;
+}
+
+int gxtkAudio::PauseChannel(int channel) {
+    if (!ValidChannel(channel)) return 0;
+    gxtkChannel &chan = _channels[channel];
+    if (chan._state != 1) return 0;
+    if (SourceStopped(channel)) {
+        chan._state = 0;
+    } else {
+        if (chan._source) alSourcePause(chan._source);
+        chan._state = 2;
+    }
+    return 0;
+}
+
+int gxtkAudio::ResumeChannel(int channel) {
+    if (!ValidChannel(channel)) return 0;
+    gxtkChannel &chan = _channels[channel];
+    if (chan._state != 2) return 0;
+    if (chan._source) alSourcePlay(chan._source);
+    chan._state = 1;
+    return 0;
+}
+
+int gxtkAudio::ChannelState(int channel) {
+    if (!ValidChannel(channel)) return 0;
+    gxtkChannel &chan = _channels[channel];
+    if (chan._state == 1 && SourceStopped(channel)) chan._state = 0;
+    return chan._state;
+}
+
+int gxtkAudio::SetVolume(int channel, float volume) {
+    if (!ValidChannel(channel)) return 0;
+    if (const ALuint source = Source(channel)) alSourcef(source, AL_GAIN, volume);
+    return 0;
+}
+
+// Pan is an angle in radians around the listener: -1 is about 57 degrees to
+// the left, 0 straight ahead.
+int gxtkAudio::SetPan(int channel, float pan) {
+    if (!ValidChannel(channel)) return 0;
+    if (const ALuint source = Source(channel))
+        alSource3f(source, AL_POSITION, std::sin(pan), 0.0f, -std::cos(pan));
+    return 0;
+}
+
+int gxtkAudio::SetRate(int channel, float rate) {
+    if (!ValidChannel(channel)) return 0;
+    if (const ALuint source = Source(channel)) alSourcef(source, AL_PITCH, rate);
+    return 0;
+}
+
+int gxtkAudio::PlayMusic(String path, int flags) {
+    StopMusic();
+    gxtkSample *sample = LoadSample(path);
+    if (!sample) return -1;
+    // The previous tune has stopped; its buffer goes through the deletion
+    // queue with the sample.
+    if (_music) {
+        if (_channels[kMusicChannel]._sample == _music) _channels[kMusicChannel]._sample = nullptr;
+        delete _music;
+    }
+    _music = sample;
+    PlaySample(sample, kMusicChannel, flags);
+    return 0;
+}
+
+int gxtkAudio::StopMusic() { return StopChannel(kMusicChannel); }
+int gxtkAudio::PauseMusic() { return PauseChannel(kMusicChannel); }
+int gxtkAudio::ResumeMusic() { return ResumeChannel(kMusicChannel); }
+int gxtkAudio::MusicState() { return ChannelState(kMusicChannel); }
+int gxtkAudio::SetMusicVolume(float volume) { return SetVolume(kMusicChannel, volume); }
+
+// The audio module.
+
 gxtkAudio *bb_audio_device = nullptr;
 
-gxtkAudio::gxtkAudio() {}
-int gxtkAudio::Suspend() { return 0; }
-int gxtkAudio::Resume() { return 0; }
+c_Sound *c_Sound::m_new(gxtkSample *sample) {
+    m_sample = sample;
+    return this;
+}
 
-unsigned char *gxtkLoadAudioData(BBGame &, String, int *, int *, int *, int *) { return nullptr; }
+c_Sound *c_Sound::m_new2() { return this; }
+
+int bb_audio_SetAudioDevice(gxtkAudio *device) {
+    bb_audio_device = device;
+    return 0;
+}
+
+c_Sound *bb_audio_LoadSound(String path) {
+    if (!bb_audio_device) return nullptr;
+    gxtkSample *sample = bb_audio_device->LoadSample(bb_data_FixDataPath(path));
+    return sample ? (new c_Sound)->m_new(sample) : nullptr;
+}
+
+int bb_audio_PlaySound(c_Sound *sound, int channel, int flags) {
+    if (bb_audio_device && sound && sound->m_sample) bb_audio_device->PlaySample(sound->m_sample, channel, flags);
+    return 0;
+}
+
+int bb_audio_StopChannel(int channel) { return bb_audio_device ? bb_audio_device->StopChannel(channel) : 0; }
+int bb_audio_PauseChannel(int channel) { return bb_audio_device ? bb_audio_device->PauseChannel(channel) : 0; }
+int bb_audio_ResumeChannel(int channel) { return bb_audio_device ? bb_audio_device->ResumeChannel(channel) : 0; }
+int bb_audio_ChannelState(int channel) { return bb_audio_device ? bb_audio_device->ChannelState(channel) : 0; }
+
+int bb_audio_SetChannelVolume(int channel, float volume) {
+    return bb_audio_device ? bb_audio_device->SetVolume(channel, volume) : 0;
+}
+
+int bb_audio_SetChannelPan(int channel, float pan) { return bb_audio_device ? bb_audio_device->SetPan(channel, pan) : 0; }
+
+int bb_audio_SetChannelRate(int channel, float rate) {
+    return bb_audio_device ? bb_audio_device->SetRate(channel, rate) : 0;
+}
+
+int bb_audio_PlayMusic(String path, int flags) {
+    return bb_audio_device ? bb_audio_device->PlayMusic(bb_data_FixDataPath(path), flags) : -1;
+}
+
+int bb_audio_StopMusic() { return bb_audio_device ? bb_audio_device->StopMusic() : 0; }
+int bb_audio_PauseMusic() { return bb_audio_device ? bb_audio_device->PauseMusic() : 0; }
+int bb_audio_ResumeMusic() { return bb_audio_device ? bb_audio_device->ResumeMusic() : 0; }
+int bb_audio_MusicState() { return bb_audio_device ? bb_audio_device->MusicState() : 0; }
+int bb_audio_SetMusicVolume(float volume) { return bb_audio_device ? bb_audio_device->SetMusicVolume(volume) : 0; }
