@@ -1,0 +1,213 @@
+#include "engine/graphics/surface.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/graphics/renderer.h"
+
+// The game's images are PNG files; nothing else needs decoding. Sides are
+// capped well above any asset so a forged header cannot ask for gigabytes.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_LINEAR
+#define STBI_MAX_DIMENSIONS 8192
+#include <stb_image.h>
+
+namespace gxtk {
+
+void Premultiply(unsigned char *data, int width, int height, int depth) {
+    if (!data || width <= 0 || height <= 0) return;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (depth == 2) {
+        for (std::size_t i = 0; i < pixels; ++i) {
+            unsigned char *p = data + i * 2;
+            p[0] = static_cast<unsigned char>(p[0] * p[1] / 255);
+        }
+    } else if (depth == 4) {
+        for (std::size_t i = 0; i < pixels; ++i) {
+            unsigned char *p = data + i * 4;
+            const int alpha = p[3];
+            p[0] = static_cast<unsigned char>(p[0] * alpha / 255);
+            p[1] = static_cast<unsigned char>(p[1] * alpha / 255);
+            p[2] = static_cast<unsigned char>(p[2] * alpha / 255);
+        }
+    }
+}
+
+int FormatForDepth(int depth) {
+    switch (depth) {
+    case 1: return GL_LUMINANCE;
+    case 2: return GL_LUMINANCE_ALPHA;
+    case 3: return GL_RGB;
+    case 4: return GL_RGBA;
+    default: return 0;
+    }
+}
+
+int NextPowerOfTwo(int size) {
+    int power = 1;
+    while (power < size && power < (1 << 30)) power <<= 1;
+    return power;
+}
+
+}  // namespace gxtk
+
+gxtkSurface::gxtkSurface() = default;
+
+gxtkSurface::~gxtkSurface() { Discard(); }
+
+// A texture of an older context died with it; only one of the current
+// context can (and must) be deleted.
+void gxtkSurface::ReleaseTexture() {
+    if (_contextSeq >= 0 && _contextSeq == glfwGraphicsSeq) {
+        glDeleteTextures(1, &_texture);
+        _contextSeq = -1;
+    }
+}
+
+int gxtkSurface::Discard() {
+    ReleaseTexture();
+    std::free(_data);
+    _data = nullptr;
+    return 0;
+}
+
+int gxtkSurface::Width() { return _width; }
+int gxtkSurface::Height() { return _height; }
+int gxtkSurface::Loaded() { return 1; }
+void gxtkSurface::OnUnsafeLoadComplete() { Bind(); }
+
+void gxtkSurface::SetData(unsigned char *data, int width, int height, int depth) {
+    if (data != _data) std::free(_data);
+    _data = data;
+    _width = width;
+    _height = height;
+    _depth = depth;
+    _format = gxtk::FormatForDepth(depth);
+    gxtk::Premultiply(_data, _width, _height, _depth);
+}
+
+void gxtkSurface::SetSubData(int x, int y, int w, int h, const std::uint32_t *pixels, int pitch) {
+    if (_format != GL_RGBA || !pixels) return;
+    if (w <= 0 || h <= 0 || x < 0 || y < 0 || static_cast<long long>(x) + w > _width ||
+        static_cast<long long>(y) + h > _height)
+        return;
+    if (!_data) {
+        _data = static_cast<unsigned char *>(
+            std::calloc(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height), 4));
+        if (!_data) return;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(_width) * 4;
+    for (int r = 0; r < h; ++r) {
+        const std::uint32_t *src = pixels + static_cast<long long>(r) * pitch;
+        unsigned char *dst = _data + static_cast<std::size_t>(y + r) * rowBytes + static_cast<std::size_t>(x) * 4;
+        for (int c = 0; c < w; ++c, dst += 4) {
+            const std::uint32_t argb = src[c];
+            const std::uint32_t alpha = argb >> 24;
+            dst[0] = static_cast<unsigned char>(((argb >> 16) & 255) * alpha / 255);
+            dst[1] = static_cast<unsigned char>(((argb >> 8) & 255) * alpha / 255);
+            dst[2] = static_cast<unsigned char>((argb & 255) * alpha / 255);
+            dst[3] = static_cast<unsigned char>(alpha);
+        }
+    }
+    // Without a texture in this context the next Bind uploads everything.
+    if (_contextSeq < 0 || _contextSeq != glfwGraphicsSeq) return;
+    glBindTexture(GL_TEXTURE_2D, _texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (w == _width) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+                        _data + static_cast<std::size_t>(y) * rowBytes);
+    } else {
+        for (int r = 0; r < h; ++r)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, w, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                            _data + static_cast<std::size_t>(y + r) * rowBytes + static_cast<std::size_t>(x) * 4);
+    }
+}
+
+void gxtkSurface::Bind() {
+    if (glfwGraphicsSeq == 0) return;
+    if (_contextSeq == glfwGraphicsSeq) {
+        glBindTexture(GL_TEXTURE_2D, _texture);
+        return;
+    }
+    _contextSeq = glfwGraphicsSeq;
+    glGenTextures(1, &_texture);
+    glBindTexture(GL_TEXTURE_2D, _texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    // Only an error raised by the allocation itself may trigger the retry.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    int texWidth = _width;
+    int texHeight = _height;
+    glTexImage2D(GL_TEXTURE_2D, 0, _format, texWidth, texHeight, 0, _format, GL_UNSIGNED_BYTE, nullptr);
+    if (glGetError() != GL_NO_ERROR) {
+        // A driver without non-power-of-two textures: the image takes the
+        // top-left corner of a padded one.
+        texWidth = gxtk::NextPowerOfTwo(_width);
+        texHeight = gxtk::NextPowerOfTwo(_height);
+        glTexImage2D(GL_TEXTURE_2D, 0, _format, texWidth, texHeight, 0, _format, GL_UNSIGNED_BYTE, nullptr);
+    }
+    _uScale = 1.0f / static_cast<float>(texWidth > 0 ? texWidth : 1);
+    _vScale = 1.0f / static_cast<float>(texHeight > 0 ? texHeight : 1);
+
+    if (_data) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, _width, _height, _format, GL_UNSIGNED_BYTE, _data);
+    }
+}
+
+gxtkSurface *gxtkGraphics::LoadSurface(String path) {
+    auto *surface = new gxtkSurface;
+    if (!LoadSurface__UNSAFE__(surface, path)) {
+        delete surface;
+        return nullptr;
+    }
+    surface->Bind();
+    return surface;
+}
+
+gxtkSurface *gxtkGraphics::CreateSurface(int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto *surface = new gxtkSurface;
+    surface->_width = width;
+    surface->_height = height;
+    surface->_depth = 4;
+    surface->_format = GL_RGBA;
+    surface->Bind();
+    return surface;
+}
+
+// Decoding only: no OpenGL call, so this half of a load may run anywhere.
+bool gxtkGraphics::LoadSurface__UNSAFE__(gxtkSurface *surface, String path) {
+    BBGame *game = BBGame::Game();
+    if (!surface || !game) return false;
+    int width = 0, height = 0, depth = 0;
+    unsigned char *data = game->LoadImageData(path, &width, &height, &depth);
+    if (!data) return false;
+    if (width <= 0 || height <= 0 || gxtk::FormatForDepth(depth) == 0) {
+        std::free(data);
+        return false;
+    }
+    surface->SetData(data, width, height, depth);
+    return true;
+}
+
+unsigned char *gxtkLoadImageData(BBGame &game, String path, int *width, int *height, int *depth) {
+    std::FILE *file = game.OpenFile(path, "rb");
+    if (!file) return nullptr;
+    int w = 0, h = 0, d = 0;
+    unsigned char *data = stbi_load_from_file(file, &w, &h, &d, 0);
+    std::fclose(file);
+    if (!data) return nullptr;
+    *width = w;
+    *height = h;
+    *depth = d;
+    return data;
+}
