@@ -2,9 +2,13 @@
 
 #include <GL/gl.h>
 
+#include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "engine/files/files.h"
 #include "engine/graphics/renderer.h"
 
 // The game's images are PNG files; nothing else needs decoding. Sides are
@@ -13,6 +17,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_LINEAR
+#define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 8192
 #include <stb_image.h>
 
@@ -51,6 +56,55 @@ int NextPowerOfTwo(int size) {
     int power = 1;
     while (power < size && power < (1 << 30)) power <<= 1;
     return power;
+}
+
+namespace {
+
+std::uint32_t Crc32(const unsigned char *bytes, std::size_t size) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::uint32_t BigEndian32(const unsigned char *p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
+}
+
+}  // namespace
+
+bool PngChunksIntact(const unsigned char *bytes, std::size_t size) {
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!bytes || size < 8 || std::memcmp(bytes, signature, 8) != 0) return false;
+    std::size_t at = 8;
+    // Each chunk: length, type, data, CRC of type and data.
+    while (size - at >= 12) {
+        const std::uint32_t length = BigEndian32(bytes + at);
+        if (length > 0x7FFFFFFFu || length > size - at - 12) return false;
+        if (Crc32(bytes + at + 4, 4 + std::size_t{length}) != BigEndian32(bytes + at + 8 + length)) return false;
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + std::size_t{length};
+    }
+    return false;
+}
+
+unsigned char *DecodePng(const unsigned char *bytes, std::size_t size, int *width, int *height, int *depth) {
+    if (!bytes || size > static_cast<std::size_t>(INT_MAX)) return nullptr;
+    int w = 0, h = 0, d = 0;
+    unsigned char *data = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &d, 0);
+    if (!data) return nullptr;
+    *width = w;
+    *height = h;
+    *depth = d;
+    return data;
 }
 
 }  // namespace gxtk
@@ -202,12 +256,13 @@ bool gxtkGraphics::LoadSurface__UNSAFE__(gxtkSurface *surface, String path) {
 unsigned char *gxtkLoadImageData(BBGame &game, String path, int *width, int *height, int *depth) {
     std::FILE *file = game.OpenFile(path, "rb");
     if (!file) return nullptr;
-    int w = 0, h = 0, d = 0;
-    unsigned char *data = stbi_load_from_file(file, &w, &h, &d, 0);
+    int length = 0;
+    unsigned char *bytes = bbReadWholeStream(file, &length);
     std::fclose(file);
-    if (!data) return nullptr;
-    *width = w;
-    *height = h;
-    *depth = d;
+    if (!bytes) return nullptr;
+    const auto size = static_cast<std::size_t>(length);
+    unsigned char *data =
+        gxtk::PngChunksIntact(bytes, size) ? gxtk::DecodePng(bytes, size, width, height, depth) : nullptr;
+    std::free(bytes);
     return data;
 }

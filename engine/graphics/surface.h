@@ -5,6 +5,7 @@
 // replaced, the next Bind builds the texture again from it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/app/bbgame.h"
@@ -21,6 +22,15 @@ int FormatForDepth(int depth);
 
 // The smallest power of two that is not below size (1 for size <= 1).
 int NextPowerOfTwo(int size);
+
+// True for a PNG whose signature is right and whose chunks, up to and
+// including IEND, are all complete with matching CRCs. The decoder checks no
+// CRC, so without this a cut or damaged file could still give an image.
+bool PngChunksIntact(const unsigned char *bytes, std::size_t size);
+
+// Decodes PNG bytes keeping the file's own channel count (1 grey, 2 grey and
+// alpha, 3 RGB, 4 RGBA). A malloc'd block, or null.
+unsigned char *DecodePng(const unsigned char *bytes, std::size_t size, int *width, int *height, int *depth);
 
 }  // namespace gxtk
 
@@ -72,5 +82,5 @@ private:
 
 // Decodes an image file opened through the game object (PNG, keeping the
 // file's own channel count). Returns a malloc'd block the caller frees with
-// free(), or null if the file is missing or not a valid image.
+// free(), or null if the file is missing, damaged or not a valid image.
 unsigned char *gxtkLoadImageData(BBGame &game, String path, int *width, int *height, int *depth);
