@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,6 +69,13 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The generator's state after n steps from `from`.
+inline int GeneratorAfter(int from, int n) {
+    auto state = static_cast<std::uint32_t>(from);
+    for (int i = 0; i < n; ++i) state = state * 1664525u + 1013904223u;
+    return static_cast<int>(state);
+}
 
 // Runs a shell command; true when it succeeded.
 inline bool Shell(const std::string &command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }

@@ -17,18 +17,12 @@ protected:
         for (int set : {70, 71, 72}) bb_uzar_UZAR_ImgD[set] = 16;
     }
     static float *Part(int index) { return bb_uzar_part.Data() + index * kParticleRecord; }
-    // The seed after n more steps of the generator from `from`.
-    static int Steps(int from, int n) {
-        auto state = static_cast<std::uint32_t>(from);
-        for (int i = 0; i < n; ++i) state = state * 1664525u + 1013904223u;
-        return static_cast<int>(state);
-    }
 };
 
 TEST_F(Particles, ThrowFillsTheNextRecordAndConsumesThreeDraws) {
     bb_random_Seed = 777;
     bb_uzar_ThrowParticle(10, 20, PartShard, 4, 0, 6);
-    EXPECT_EQ(bb_random_Seed, Steps(777, 3));
+    EXPECT_EQ(bb_random_Seed, plimtest::GeneratorAfter(777, 3));
     EXPECT_EQ(bb_uzar_UZAR_Partto, 1);
     float *p = Part(1);
     EXPECT_EQ(p[partKind], PartShard);
@@ -43,7 +37,7 @@ TEST_F(Particles, ThrowFillsTheNextRecordAndConsumesThreeDraws) {
     EXPECT_TRUE(p[partValue] >= 0 && p[partValue] <= 15 && p[partValue] == std::floor(p[partValue]));
 
     bb_uzar_ThrowParticle(0, 100, PartBouncingShard, 1, 90, 2);  // a fourth draw for the floor
-    EXPECT_EQ(bb_random_Seed, Steps(777, 7));
+    EXPECT_EQ(bb_random_Seed, plimtest::GeneratorAfter(777, 7));
     EXPECT_NEAR(Part(2)[partVX], 2, 1e-6);
     EXPECT_NEAR(Part(2)[partVY], 0, 1e-6);
     EXPECT_TRUE(Part(2)[partValue] >= 84 && Part(2)[partValue] < 116);
@@ -203,7 +197,7 @@ TEST_F(Particles, ResetStarsReseedsFromTheClock) {
     bb_uzar_ResetStars();
     EXPECT_EQ(bb_uzar_UZAR_Seed, 4242);
     // Six draws for each of 251 records after the 21 seeding steps.
-    EXPECT_EQ(bb_random_Seed, Steps(4242, 21 + 6 * 251));
+    EXPECT_EQ(bb_random_Seed, plimtest::GeneratorAfter(4242, 21 + 6 * 251));
     std::vector<float> first(bb_uzar_astar.begin(), bb_uzar_astar.begin() + 2510);
     for (int i = 0; i < 251; ++i) {
         const float *s = bb_uzar_astar.Data() + 10 * i;

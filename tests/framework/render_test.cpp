@@ -73,6 +73,11 @@ protected:
         graphics_.reset();
     }
     void TearDown() override {
+        // The program keeps its images for good; a test gives them back.
+        for (c_Image *&image : bb_uzar_UZAR_Img) {
+            delete image;
+            image = nullptr;
+        }
         bb_graphics_Init();
         graphics_.reset();
     }

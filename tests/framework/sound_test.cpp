@@ -48,8 +48,11 @@ protected:
         fs::create_directories(data_.path() / "common");
     }
     void TearDown() override {
-        for (int c = 0; c < gxtkAudio::kChannels; ++c) Device()->StopChannel(c);
-        for (c_Sound *sound : bb_uzar_UZAR_SFX) delete sound;  // the samples stay: the device may hold them
+        for (int c = 0; c < gxtkAudio::kChannels; ++c) {
+            Device()->StopChannel(c);
+            if (c != gxtkAudio::kMusicChannel) Device()->_channels[c]._sample = nullptr;
+        }
+        for (int slot = 0; slot < kSoundSlots; ++slot) FreeSound(slot);
         bb_audio_SetAudioDevice(nullptr);
         Framework::TearDown();
     }
@@ -59,15 +62,19 @@ protected:
         ASSERT_TRUE(plimtest::Shell("sox -n -r 22050 -b 16 -c 1 '" + file.string() + "' synth 2 sine " +
                                     std::to_string(hertz)));
     }
+    // The program keeps its sounds for good; a test gives them back. A
+    // stopped channel's buffer goes through the device's deletion queue.
+    static void FreeSound(int slot) {
+        if (c_Sound *sound = bb_uzar_UZAR_SFX[slot]) {
+            delete sound->m_sample;
+            delete sound;
+            bb_uzar_UZAR_SFX[slot] = nullptr;
+        }
+    }
     static float SourceFloat(int channel, ALenum what) {
         float value = -1;
         alGetSourcef(Device()->_channels[channel]._source, what, &value);
         return value;
-    }
-    static int Steps(int from, int n) {
-        auto state = static_cast<std::uint32_t>(from);
-        for (int i = 0; i < n; ++i) state = state * 1664525u + 1013904223u;
-        return static_cast<int>(state);
     }
 
     plimtest::ScratchDir data_{"plim_sound_data"};
@@ -101,9 +108,11 @@ TEST_F(Sound, FileNamesFollowFromSlotAndGameNumber) {
 
     // Loading again clears the slot first: a file gone since leaves it empty.
     fs::remove(data_.path() / "513" / "sfx" / "004.wav");
-    delete bb_uzar_UZAR_SFX[4];
+    c_Sound *old = bb_uzar_UZAR_SFX[4];
     bb_uzar_LoadSFX(4);
     EXPECT_EQ(bb_uzar_UZAR_SFX[4], nullptr);
+    delete old->m_sample;
+    delete old;
 }
 
 TEST_F(Sound, ThirtyThreeEffectsRotateThroughTheChannels) {
@@ -136,7 +145,7 @@ TEST_F(Sound, PitchIsRandomExceptForTheSharedSoundsAbove90) {
     for (int round = 0; round < 20; ++round) {
         const int seed = bb_random_Seed;
         bb_uzar_PlaySFX(5, kRandomPitch, 1, 0);
-        const float r = static_cast<float>(static_cast<std::uint32_t>(Steps(seed, 1)) >> 8) / 16777216.0f;
+        const float r = static_cast<float>(static_cast<std::uint32_t>(plimtest::GeneratorAfter(seed, 1)) >> 8) / 16777216.0f;
         EXPECT_FLOAT_EQ(SourceFloat(bb_uzar_UZAR_LChan, AL_PITCH), 0.7f + 0.6f * r);
         EXPECT_GE(SourceFloat(bb_uzar_UZAR_LChan, AL_PITCH), 0.7f);
         EXPECT_LE(SourceFloat(bb_uzar_UZAR_LChan, AL_PITCH), 1.3f);
@@ -145,7 +154,7 @@ TEST_F(Sound, PitchIsRandomExceptForTheSharedSoundsAbove90) {
         const int seed = bb_random_Seed;
         bb_uzar_PlaySFX(slot);
         EXPECT_EQ(SourceFloat(bb_uzar_UZAR_LChan, AL_PITCH), 1) << slot;
-        EXPECT_EQ(bb_random_Seed, Steps(seed, 1)) << "the generator moves on all the same";
+        EXPECT_EQ(bb_random_Seed, plimtest::GeneratorAfter(seed, 1)) << "the generator moves on all the same";
     }
     struct Case {
         float rate, pitch;
@@ -197,7 +206,7 @@ TEST_F(Sound, AMissingSoundIsSkippedSilently) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(bb_uzar_UZAR_LChan, 7);
     for (int c = 0; c < 32; ++c) EXPECT_EQ(Device()->ChannelState(c), 0);
-    EXPECT_EQ(bb_random_Seed, Steps(seed, 5));
+    EXPECT_EQ(bb_random_Seed, plimtest::GeneratorAfter(seed, 5));
     EXPECT_EQ(bb_uzar_UZAR_Set[setEffectVolume], 10);  // corrected even so
 }
 
