@@ -85,6 +85,22 @@ gxtkAudio::gxtkAudio() {
     Source(kMusicChannel);
 }
 
+gxtkAudio::~gxtkAudio() {
+    for (int channel = 0; channel < kChannels; ++channel) StopChannel(channel);
+    delete _music;
+    FlushDiscarded();
+    for (gxtkChannel &chan : _channels)
+        if (chan._source) alDeleteSources(1, &chan._source);
+    if (audio == this) audio = nullptr;
+    if (_context) {
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(_context);
+    }
+    if (_device) alcCloseDevice(_device);
+    // Buffer names belong to the device; any still queued died with it.
+    discarded.clear();
+}
+
 unsigned int gxtkAudio::Source(int channel) {
     gxtkChannel &chan = _channels[channel];
     if (chan._source) return chan._source;

@@ -41,6 +41,9 @@ public:
     // Opens the default output. Without a device or context it prints why
     // and every later operation simply has no effect.
     gxtkAudio();
+    // The program keeps its one device to the end; closing one (tests do)
+    // releases its tune, its sources and the output.
+    ~gxtkAudio() override;
     gxtkAudio(const gxtkAudio &) = delete;
     gxtkAudio &operator=(const gxtkAudio &) = delete;
 

@@ -79,9 +79,10 @@ std::uint32_t BigEndian32(const unsigned char *p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
 }
 
-}  // namespace
-
-bool PngChunksIntact(const unsigned char *bytes, std::size_t size) {
+// Walks the chunks from the signature to IEND. Every chunk must be complete;
+// with checkCrc its CRC must match too. An empty image data chunk is refused:
+// no encoder writes one, and the decoder mishandles it.
+bool WalkPngChunks(const unsigned char *bytes, std::size_t size, bool checkCrc) {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (!bytes || size < 8 || std::memcmp(bytes, signature, 8) != 0) return false;
     std::size_t at = 8;
@@ -89,15 +90,21 @@ bool PngChunksIntact(const unsigned char *bytes, std::size_t size) {
     while (size - at >= 12) {
         const std::uint32_t length = BigEndian32(bytes + at);
         if (length > 0x7FFFFFFFu || length > size - at - 12) return false;
-        if (Crc32(bytes + at + 4, 4 + std::size_t{length}) != BigEndian32(bytes + at + 8 + length)) return false;
-        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return true;
+        const unsigned char *type = bytes + at + 4;
+        if (checkCrc && Crc32(type, 4 + std::size_t{length}) != BigEndian32(type + 4 + length)) return false;
+        if (length == 0 && std::memcmp(type, "IDAT", 4) == 0) return false;
+        if (std::memcmp(type, "IEND", 4) == 0) return true;
         at += 12 + std::size_t{length};
     }
     return false;
 }
 
+}  // namespace
+
+bool PngChunksIntact(const unsigned char *bytes, std::size_t size) { return WalkPngChunks(bytes, size, true); }
+
 unsigned char *DecodePng(const unsigned char *bytes, std::size_t size, int *width, int *height, int *depth) {
-    if (!bytes || size > static_cast<std::size_t>(INT_MAX)) return nullptr;
+    if (size > static_cast<std::size_t>(INT_MAX) || !WalkPngChunks(bytes, size, false)) return nullptr;
     int w = 0, h = 0, d = 0;
     unsigned char *data = stbi_load_from_memory(bytes, static_cast<int>(size), &w, &h, &d, 0);
     if (!data) return nullptr;

@@ -29,7 +29,8 @@ int NextPowerOfTwo(int size);
 bool PngChunksIntact(const unsigned char *bytes, std::size_t size);
 
 // Decodes PNG bytes keeping the file's own channel count (1 grey, 2 grey and
-// alpha, 3 RGB, 4 RGBA). A malloc'd block, or null.
+// alpha, 3 RGB, 4 RGBA). A malloc'd block, or null. Files whose chunks are
+// cut short never reach the decoder; CRCs are not checked here.
 unsigned char *DecodePng(const unsigned char *bytes, std::size_t size, int *width, int *height, int *depth);
 
 }  // namespace gxtk

@@ -31,15 +31,23 @@ public:
     }
 };
 
-// A fresh folder under the build tree, one per test process.
+// A fresh folder under the build tree, one per test process. It is removed
+// at exit when every test passed, and kept (with the mix) for a look when
+// one failed.
 inline fs::path WorkDir() {
-    static const fs::path dir = [] {
-        fs::path d = fs::path(PLIM_BUILD_DIR) / "tests-audio" / std::to_string(getpid());
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+    struct Folder {
+        fs::path path;
+        Folder() : path(fs::path(PLIM_BUILD_DIR) / "tests-audio" / std::to_string(getpid())) {
+            fs::remove_all(path);
+            fs::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            if (::testing::UnitTest::GetInstance()->Passed()) fs::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 inline void Shell(const std::string &command) {
@@ -88,6 +96,20 @@ inline std::string ListenTo() {
 struct Mix {
     int rate = 44100;
     std::vector<short> left, right;
+    // Seconds to add to a time of the test to find it in the mix.
+    double shift = 0;
+
+    // The first moment anything is heard.
+    double Onset(int threshold = 300) const {
+        for (std::size_t i = 0; i < left.size(); ++i)
+            if (std::abs(left[i]) > threshold || std::abs(right[i]) > threshold)
+                return static_cast<double>(i) / rate;
+        return -1;
+    }
+    // The mixer starts a little before or after the test's clock, by however
+    // long opening the device took: line the mix up on the first sound,
+    // started at firstSoundAt by the test's clock.
+    void AlignTo(double firstSoundAt) { shift = Onset() - firstSoundAt; }
 
     static Mix Load(const std::string &path) {
         Mix mix;
@@ -112,6 +134,8 @@ struct Mix {
 
     // Root mean square of one side between two times in seconds.
     double Rms(const std::vector<short> &side, double from, double to) const {
+        from += shift;
+        to += shift;
         std::size_t a = static_cast<std::size_t>(std::max(0.0, from) * rate);
         std::size_t b = std::min(side.size(), static_cast<std::size_t>(std::max(0.0, to) * rate));
         if (b <= a) return 0.0;
@@ -127,6 +151,8 @@ struct Mix {
     // Zero crossings per second of the left side: the pitch of a pure tone
     // times two.
     double Crossings(double from, double to) const {
+        from += shift;
+        to += shift;
         std::size_t a = static_cast<std::size_t>(from * rate);
         std::size_t b = std::min(left.size(), static_cast<std::size_t>(to * rate));
         int count = 0;
@@ -152,16 +178,8 @@ public:
     static void Wait(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
     // Closes the device, which completes the file, and reads it.
     Mix Close() {
-        if (device) {
-            ALCcontext *context = device->_context;
-            ALCdevice *dev = device->_device;
-            alcMakeContextCurrent(nullptr);
-            if (context) alcDestroyContext(context);
-            if (dev) alcCloseDevice(dev);
-            gxtkAudio::audio = nullptr;
-            delete device;
-            device = nullptr;
-        }
+        delete device;
+        device = nullptr;
         return Mix::Load(mixPath_);
     }
     gxtkAudio *device = nullptr;

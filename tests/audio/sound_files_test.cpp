@@ -310,7 +310,9 @@ TEST(SoundFiles, ExtensionPicksTheDecoderInAnyCase) {
         Decoded d;
         Load(path, d);
         EXPECT_EQ(d.data != nullptr, c.loads) << c.name;
-        if (c.loads) EXPECT_EQ(d.length, 400) << c.name;
+        if (c.loads) {
+            EXPECT_EQ(d.length, 400) << c.name;
+        }
     }
     // A damaged tune.
     const std::string cut = (WorkDir() / "cut.ogg").string();

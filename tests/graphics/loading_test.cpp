@@ -135,6 +135,14 @@ TEST(PngLoading, BrokenFilesGiveNoImageAndNoOutput) {
     patched("one bit of image data", idat + 10, {static_cast<unsigned char>(bytes[idat + 10] ^ 0x10)});
     patched("damaged CRC of the end chunk", bytes.size() - 1, {static_cast<unsigned char>(bytes.back() ^ 1)});
     broken.emplace_back("text", std::vector<unsigned char>{'h', 'e', 'l', 'l', 'o', '\n'});
+    // An empty image data chunk ahead of the real one: the decoder would pass
+    // a null pointer to memcpy for it, so it must never get there, CRC or not.
+    std::vector<unsigned char> empty = bytes;
+    const unsigned char emptyIdat[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    empty.insert(empty.begin() + static_cast<long>(idat - 8), std::begin(emptyIdat), std::end(emptyIdat));
+    int w = 0, h = 0, d = 0;
+    EXPECT_EQ(gxtk::DecodePng(empty.data(), empty.size(), &w, &h, &d), nullptr);
+    broken.emplace_back("empty image data chunk", empty);
 
     gxtkGraphics graphics;
     for (const auto &[name, content] : broken) {

@@ -60,3 +60,27 @@ void Font::Draw(std::vector<float> &mask, int w, int h, float x, float baseline,
 }
 
 }  // namespace art
+
+#include "tools/art/canvas.h"
+
+namespace art {
+
+Field TextField(const Font &font, const std::string &text, float capHeight, float stretchX, int w, int h, float cx,
+                float baseline, float maxWidth, int super) {
+    const float scale = font.ScaleForCapHeight(capHeight * super);
+    float width = 0;
+    for (char ch : text) width += font.Advance(static_cast<unsigned char>(ch), scale, stretchX);
+    if (maxWidth > 0 && width > maxWidth * super) {
+        stretchX *= maxWidth * super / width;
+        width = maxWidth * super;
+    }
+    std::vector<float> mask(static_cast<std::size_t>(w) * super * h * super);
+    float x = cx * super - width / 2;
+    for (char ch : text) {
+        font.Draw(mask, w * super, h * super, x, baseline * super, static_cast<unsigned char>(ch), scale, stretchX);
+        x += font.Advance(static_cast<unsigned char>(ch), scale, stretchX);
+    }
+    return MaskField(mask, w * super, h * super, super);
+}
+
+}  // namespace art

@@ -36,3 +36,17 @@ private:
 std::string FontPath(const char *file);
 
 }  // namespace art
+
+namespace art {
+
+struct Field;
+
+// The distance field of a line of text drawn with `font`, centred on cx with
+// its baseline at `baseline`, on a w × h grid. Rendered `super` times finer
+// and measured there, so outlines and glows stay smooth. Characters are
+// stretched across by `stretchX` and squeezed further when the line is wider
+// than maxWidth (0 for no limit).
+Field TextField(const Font &font, const std::string &text, float capHeight, float stretchX, int w, int h, float cx,
+                float baseline, float maxWidth = 0, int super = 4);
+
+}  // namespace art

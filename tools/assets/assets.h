@@ -25,6 +25,25 @@ void AddMusic(std::vector<Job> &jobs);        // the four tunes
 // draw(frame canvas, frame number), laid out left to right, top to bottom.
 Canvas Sheet(int fw, int fh, int cols, int rows, const std::function<void(Canvas &, int)> &draw);
 
+// Draws onto a canvas through a scale and an offset, so that a shape
+// designed on one grid can be painted at any size.
+struct View {
+    Canvas &c;
+    float k = 1, ox = 0, oy = 0;
+    template <class Sdf>
+    void Fill(Sdf sdf, RGBA col) {
+        c.Fill([&](float x, float y) { return sdf((x - ox) / k, (y - oy) / k) * k; }, col);
+    }
+    template <class Sdf, class Paint>
+    void Shape(Sdf sdf, Paint paint) {
+        c.Shape(0, 0, c.W(), c.H(), [&](float x, float y) { return sdf((x - ox) / k, (y - oy) / k) * k; },
+                [&](float x, float y) { return paint((x - ox) / k, (y - oy) / k); });
+    }
+};
+
+// The hopper as designed on its 36 × 36 frame (feet on row 27).
+void DrawHopper(View v);
+
 // Dark ink used for every outline, so all sprites share one look.
 inline RGBA Ink() { return Hex(0x1a1226); }
 

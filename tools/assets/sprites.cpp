@@ -28,15 +28,20 @@ auto Solid(RGBA c) {
 }
 
 // Eyes with a glint, looking slightly down at the player.
-void Eye(Canvas &f, float x, float y, float rx, float ry, float pupil, float lookX = 0.5f, float lookY = 1.f) {
+void Eye(View f, float x, float y, float rx, float ry, float pupil, float lookX = 0.5f, float lookY = 1.f) {
     f.Fill([&](float px, float py) { return Ellipse(px, py, x, y, rx, ry); }, Hex(0xffffff));
-    f.Fill([&](float px, float py) { return Circle(px, py, x + lookX * rx * 0.35f, y + lookY * ry * 0.3f, pupil); },
-           Ink());
-    f.Fill([&](float px, float py) { return Circle(px, py, x + lookX * rx * 0.35f - pupil * 0.4f, y + lookY * ry * 0.3f - pupil * 0.45f, pupil * 0.35f); },
+    const float px0 = x + lookX * rx * 0.35f, py0 = y + lookY * ry * 0.3f;
+    f.Fill([&](float px, float py) { return Circle(px, py, px0, py0, pupil); }, Ink());
+    f.Fill([&](float px, float py) { return Circle(px, py, px0 - pupil * 0.4f, py0 - pupil * 0.45f, pupil * 0.35f); },
            Hex(0xffffff));
 }
+void Eye(Canvas &c, float x, float y, float rx, float ry, float pupil, float lookX = 0.5f, float lookY = 1.f) {
+    Eye(View{c}, x, y, rx, ry, pupil, lookX, lookY);
+}
 
-void Hopper(Canvas &f) {
+}  // namespace
+
+void DrawHopper(View f) {
     auto body = [](float x, float y) { return Ellipse(x, y, 18, 16.5f, 11.5f, 10.5f); };
     auto feet = [](float x, float y) {
         return std::min(Ellipse(x, y, 12.5f, 26.8f, 4.4f, 2.6f), Ellipse(x, y, 23.5f, 26.8f, 4.4f, 2.6f));
@@ -46,9 +51,9 @@ void Hopper(Canvas &f) {
     };
     auto all = [&](float x, float y) { return std::min(std::min(body(x, y), feet(x, y)), sprout(x, y)); };
     f.Fill([&](float x, float y) { return all(x, y) - 1.6f; }, Ink());
-    f.Shape(0, 0, 36, 36, feet, VGrad(Hex(0xffb347), Hex(0xe8641e), 24, 29));
-    f.Shape(0, 0, 36, 36, sprout, Solid(Hex(0xff5a3c)));
-    f.Shape(0, 0, 36, 36, body, [](float x, float y) {
+    f.Shape(feet, VGrad(Hex(0xffb347), Hex(0xe8641e), 24, 29));
+    f.Shape(sprout, Solid(Hex(0xff5a3c)));
+    f.Shape(body, [](float x, float y) {
         // Lit from the top left: cream fading to a warm shade.
         const float t = ((x - 12) * 0.6f + (y - 10)) / 22.f;
         return Mix(Hex(0xfffbee), Hex(0xf0c890), t);
@@ -63,6 +68,8 @@ void Hopper(Canvas &f) {
         return std::max(d, 19.2f - y);
     }, Ink());
 }
+
+namespace {
 
 void Coin(Canvas &f) {
     f.Fill([](float x, float y) { return Circle(x, y, 18, 18, 15.5f); }, Ink());
@@ -277,7 +284,7 @@ Canvas Enemies() {
 Canvas PlaySprites() {
     return Sheet(36, 36, 7, 7, [](Canvas &f, int frame) {
         switch (frame) {
-        case 0: Hopper(f); break;
+        case 0: DrawHopper(View{f}); break;
         case 14: Coin(f); break;
         case 15: Stopwatch(f); break;
         case 16: PowerOrb(f); break;

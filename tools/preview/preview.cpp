@@ -99,11 +99,15 @@ struct Screen {
                 c.Over(px, py, t);
             }
     }
+    // Shapes are painted only inside their bounds: the sheet has thousands.
     void Rect(float x, float y, float w, float h, RGBA col) {
-        c.Fill([&](float px, float py) { return art::Box(px, py, (x + w / 2) * s, (y + h / 2) * s, w / 2 * s, h / 2 * s); }, col);
+        c.Shape(x * s, y * s, (x + w) * s, (y + h) * s,
+                [&](float px, float py) { return art::Box(px, py, (x + w / 2) * s, (y + h / 2) * s, w / 2 * s, h / 2 * s); },
+                [&](float, float) { return col; });
     }
     void Oval(float cx, float cy, float r, RGBA col) {
-        c.Fill([&](float px, float py) { return art::Circle(px, py, cx * s, cy * s, r * s); }, col);
+        c.Shape((cx - r) * s, (cy - r) * s, (cx + r) * s, (cy + r) * s,
+                [&](float px, float py) { return art::Circle(px, py, cx * s, cy * s, r * s); }, [&](float, float) { return col; });
     }
     void Tri(art::Pt p, art::Pt q, art::Pt r, RGBA col) {
         std::vector<art::Pt> v = {{p.x * s, p.y * s}, {q.x * s, q.y * s}, {r.x * s, r.y * s}};

@@ -1,0 +1,168 @@
+// CPU cost of drawing through the graphics module into the batching renderer:
+// per sprite for one image set drawn with DrawImage and with DrawImage2
+// (rotated and scaled), and per rectangle and oval. Each benchmark iteration
+// is one whole frame; the draw calls the driver received per frame come from
+// the counting layer between the renderer and the OpenGL library.
+//
+// Runs in a hidden window of the current display. Mesa's no-op driver is
+// selected unless GALLIUM_NOOP is already set, so what is timed is the
+// renderer and the driver's front end, not software rasterisation. The
+// driver may work on a thread of its own, so CPU time is the whole process's.
+#include <GLFW/glfw3.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/graphics/graphics.h"
+#include "gl_spy.h"
+
+namespace {
+
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 600;
+constexpr int kFramesInSet = 16;
+
+gxtkGraphics *renderer = nullptr;
+c_Image *imageSet = nullptr;
+
+// A 128 x 128 RGBA sheet of 16 frames of 32 x 32, handles centred.
+c_Image *MakeImageSet() {
+    const int size = 128;
+    auto *pixels = static_cast<unsigned char *>(std::malloc(size * size * 4));
+    for (int i = 0; i < size * size; ++i) {
+        pixels[i * 4 + 0] = static_cast<unsigned char>(i);
+        pixels[i * 4 + 1] = static_cast<unsigned char>(i >> 7);
+        pixels[i * 4 + 2] = 200;
+        pixels[i * 4 + 3] = (i % 7) ? 255 : 128;
+    }
+    auto *surface = new gxtkSurface;
+    surface->SetData(pixels, size, size, 4);
+    surface->Bind();
+    return (new c_Image)
+        ->m_new()
+        ->p_Init2(surface, 0, 0, 32, 32, kFramesInSet, c_Image::CentreHandle, nullptr, 0, 0, size, size);
+}
+
+struct Placement {
+    float x, y, angle, scale;
+};
+
+// Fixed pseudo-random placements, so the timed loop does no arithmetic of
+// its own beyond the calls.
+std::vector<Placement> Placements(int count) {
+    std::vector<Placement> out;
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
+    for (int i = 0; i < count; ++i)
+        out.push_back({next() * kWindowWidth, next() * kWindowHeight, next() * 360.0f, 0.5f + next() * 1.5f});
+    return out;
+}
+
+template <class DrawAll>
+void RunFrames(benchmark::State &state, int perFrame, DrawAll drawAll) {
+    glspy::recordDetails = false;
+    glspy::Clear();
+    for (auto _ : state) {
+        renderer->BeginRender();
+        bb_graphics_BeginRender();
+        drawAll();
+        bb_graphics_EndRender();
+        renderer->EndRender();
+        glFlush();
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["draws_per_frame"] = glspy::DrawCount() / frames;
+    state.counters["per_item"] = benchmark::Counter(perFrame, benchmark::Counter::kIsIterationInvariantRate |
+                                                                  benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * perFrame);
+}
+
+void BM_DrawImage2_RotatedScaled(benchmark::State &state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<Placement> at = Placements(count);
+    RunFrames(state, count, [&] {
+        for (int i = 0; i < count; ++i) {
+            const Placement &p = at[static_cast<std::size_t>(i)];
+            bb_graphics_DrawImage2(imageSet, p.x, p.y, p.angle, p.scale, p.scale, i % kFramesInSet);
+        }
+    });
+}
+BENCHMARK(BM_DrawImage2_RotatedScaled)->Arg(5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+void BM_DrawImage(benchmark::State &state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<Placement> at = Placements(count);
+    RunFrames(state, count, [&] {
+        for (int i = 0; i < count; ++i) {
+            const Placement &p = at[static_cast<std::size_t>(i)];
+            bb_graphics_DrawImage(imageSet, p.x, p.y, i % kFramesInSet);
+        }
+    });
+}
+BENCHMARK(BM_DrawImage)->Arg(5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+void BM_DrawRect(benchmark::State &state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<Placement> at = Placements(count);
+    RunFrames(state, count, [&] {
+        for (int i = 0; i < count; ++i) {
+            const Placement &p = at[static_cast<std::size_t>(i)];
+            bb_graphics_SetColor(p.angle * 0.5f, 100, 200);
+            bb_graphics_DrawRect(p.x, p.y, 16 * p.scale, 8 * p.scale);
+        }
+    });
+}
+BENCHMARK(BM_DrawRect)->Arg(5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// Ovals of 32 x 32 (28 segments): one triangle fan, and so one draw call,
+// each; the argument is the number per frame.
+void BM_DrawOval(benchmark::State &state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<Placement> at = Placements(count);
+    RunFrames(state, count, [&] {
+        for (int i = 0; i < count; ++i) {
+            const Placement &p = at[static_cast<std::size_t>(i)];
+            bb_graphics_DrawOval(p.x, p.y, 32, 32);
+        }
+    });
+}
+BENCHMARK(BM_DrawOval)->Arg(1000)->Arg(5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    setenv("GALLIUM_NOOP", "1", 0);
+    if (!glfwInit()) {
+        std::fprintf(stderr, "bench_graphics needs a display (glfwInit failed)\n");
+        return 1;
+    }
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow *window = glfwCreateWindow(kWindowWidth, kWindowHeight, "bench", nullptr, nullptr);
+    if (!window) {
+        std::fprintf(stderr, "bench_graphics could not open a window\n");
+        return 1;
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(0);
+    ++glfwGraphicsSeq;  // what a window creation by the game object does
+
+    renderer = new gxtkGraphics;
+    bb_graphics_SetGraphicsDevice(renderer);
+    imageSet = MakeImageSet();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    delete imageSet;
+    delete renderer;
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return 0;
+}
