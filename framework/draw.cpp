@@ -137,8 +137,8 @@ int bb_uzar_Line(float x1, float y1, float x2, float y2) {
     if (float *entry = NewEntry(DrawKindLine)) {
         entry[entryX] = x1;
         entry[entryY] = y1;
-        entry[entryW] = x2;
-        entry[entryH] = y2;
+        entry[entryX2] = x2;
+        entry[entryY2] = y2;
     }
     return 0;
 }
@@ -147,8 +147,8 @@ int bb_uzar_Triangle(float x1, float y1, float x2, float y2, float x3, float y3)
     if (float *entry = NewEntry(DrawKindTriangle)) {
         entry[entryX] = x1;
         entry[entryY] = y1;
-        entry[entryW] = x2;
-        entry[entryH] = y2;
+        entry[entryX2] = x2;
+        entry[entryY2] = y2;
         entry[entryX3] = x3;
         entry[entryY3] = y3;
     }

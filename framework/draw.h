@@ -34,8 +34,10 @@ constexpr int entrySet = 10;
 constexpr int entryX = 11;
 constexpr int entryY = 12;
 constexpr int entryFrame = 13;  // images
-constexpr int entryW = 13;      // rectangles, ovals; second point x of lines and triangles
+constexpr int entryW = 13;      // rectangles and ovals
 constexpr int entryH = 14;
+constexpr int entryX2 = 13;     // lines' and triangles' second point
+constexpr int entryY2 = 14;
 constexpr int entryX3 = 15;     // triangles' third point
 constexpr int entryY3 = 16;
 

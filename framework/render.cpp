@@ -73,8 +73,8 @@ void DrawTriangle(const float *e) {
     float *p = points.Data();
     p[0] = e[entryX];
     p[1] = e[entryY];
-    p[2] = e[entryW];
-    p[3] = e[entryH];
+    p[2] = e[entryX2];
+    p[3] = e[entryY2];
     p[4] = e[entryX3];
     p[5] = e[entryY3];
     bb_graphics_DrawPoly(points);
@@ -91,7 +91,7 @@ void Replay() {
             case DrawKindRect: bb_graphics_DrawRect(e[entryX], e[entryY], e[entryW], e[entryH]); break;
             case DrawKindOval: bb_graphics_DrawOval(e[entryX], e[entryY], e[entryW], e[entryH]); break;
             case DrawKindTriangle: DrawTriangle(e); break;
-            case DrawKindLine: bb_graphics_DrawLine(e[entryX], e[entryY], e[entryW], e[entryH]); break;
+            case DrawKindLine: bb_graphics_DrawLine(e[entryX], e[entryY], e[entryX2], e[entryY2]); break;
             case DrawKindSkew:
                 // The skew replaces the whole view, overscan included.
                 bb_graphics_SetMatrix(bb_uzar_UZAR_Scale, e[styleSkewY], e[styleSkewX], bb_uzar_UZAR_Scale, 0, 0);

@@ -136,7 +136,7 @@ TEST_F(DrawList, EntriesCarryTheStyleAndTheirKindsSlots) {
     for (int i = 0; i < 3; ++i)
         for (int s = 0; s < 9; ++s) EXPECT_EQ(Entry(i)[s], style[s]) << i << " " << s;
     EXPECT_EQ(Entry(0)[entryKind], DrawKindLine);
-    EXPECT_EQ(Entry(0)[entryH], 4);
+    EXPECT_EQ(Entry(0)[entryY2], 4);
     EXPECT_EQ(Entry(1)[entryKind], DrawKindTriangle);
     EXPECT_EQ(Entry(1)[entryX3], 5);
     EXPECT_EQ(Entry(1)[entryY3], 6);
