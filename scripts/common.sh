@@ -30,3 +30,5 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libglfw3-dev libgl-dev libgl1-m
                 libstb-dev fonts-dejavu-core)
 TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
                libx11-dev imagemagick sox libsox-fmt-base vorbis-tools python3)
+# The asset generator encodes the tunes with libvorbisenc and compresses PNGs with zlib.
+BUILD_PACKAGES+=(libvorbis-dev zlib1g-dev)

@@ -97,6 +97,12 @@ protected:
         bb_graphics_BeginRender();
         glspy::Clear();
     }
+    // A frame on a black window, drawing in opaque white from here on.
+    void BeginFrameOnBlack() {
+        BeginFrame();
+        Fill(0, 0, 0);
+        bb_graphics_SetColor(255, 255, 255);
+    }
     void EndFrame() {
         bb_graphics_EndRender();
         graphics->EndRender();

@@ -84,8 +84,11 @@ TEST(PngLoading, EveryColourTypeWithItsChannelsPremultiplied) {
         ASSERT_EQ(d.depth, c.depth);
         ASSERT_EQ(d.bytes.size(), c.decoded.size());
         // -1: the colour of a fully transparent pixel is the encoder's business.
-        for (std::size_t i = 0; i < c.decoded.size(); ++i)
-            if (c.decoded[i] >= 0) EXPECT_EQ(d.bytes[i], c.decoded[i]) << "byte " << i;
+        for (std::size_t i = 0; i < c.decoded.size(); ++i) {
+            if (c.decoded[i] >= 0) {
+                EXPECT_EQ(d.bytes[i], c.decoded[i]) << "byte " << i;
+            }
+        }
 
         gxtkGraphics graphics;
         gxtkSurface surface;

@@ -103,7 +103,9 @@ TEST(Surface, SetDataPremultipliesAndPicksTheFormat) {
         EXPECT_EQ(surface.Format(), formats[depth]);
         EXPECT_EQ(surface.Width(), 1);
         EXPECT_EQ(surface.Depth(), depth);
-        if (depth == 2 || depth == 4) EXPECT_EQ(surface.Data()[0], 100) << depth;
+        if (depth == 2 || depth == 4) {
+            EXPECT_EQ(surface.Data()[0], 100) << depth;
+        }
         EXPECT_EQ(surface.ContextSeq(), -1);  // no window: no texture yet
         surface.Bind();
         EXPECT_EQ(surface.ContextSeq(), -1);

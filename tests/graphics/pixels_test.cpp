@@ -140,9 +140,7 @@ TEST_F(GlTest, WrittenPixelsReachTheTexture) {
         if (call.name == "glTexSubImage2D") uploads.push_back(call.args);
     EXPECT_EQ(uploads, (std::vector<std::vector<long long>>{{0, 0, 4, 2}, {1, 1, 2, 1}}));
 
-    BeginFrame();
-    Fill(0, 0, 0);
-    bb_graphics_SetColor(255, 255, 255);
+    BeginFrameOnBlack();
     graphics->DrawSurface(surface, 20, 20);
     EndFrame();
     Screen screen;
@@ -203,9 +201,7 @@ TEST_F(GlTest, RotatedAndScaledImageTurnsAboutItsHandle) {
     EXPECT_EQ(image->m_handleY, 2);
     EXPECT_EQ(Texel(*image->m_surface, 5, 0), kGreen);
 
-    BeginFrame();
-    Fill(0, 0, 0);
-    bb_graphics_SetColor(255, 255, 255);
+    BeginFrameOnBlack();
     bb_graphics_DrawImage2(image, 80, 60, 90, 2, 3, 0);
     EndFrame();
     {
@@ -223,9 +219,7 @@ TEST_F(GlTest, RotatedAndScaledImageTurnsAboutItsHandle) {
         ExpectImageAt(screen, *image, 80, 60, 90, 2, 3);
     }
     // Any angle, and the transform around the call is left as it was.
-    BeginFrame();
-    Fill(0, 0, 0);
-    bb_graphics_SetColor(255, 255, 255);
+    BeginFrameOnBlack();
     bb_graphics_Translate(10, 5);
     bb_graphics_DrawImage2(image, 60, 50, 30, 4.5f, 5, 0);
     EXPECT_EQ(bb_graphics_context->m_matrixTop, 0);
@@ -245,9 +239,7 @@ TEST_F(GlTest, FramesAreDrawnWithTheirTopLeftAtPositionMinusHandle) {
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(bb_graphics_LoadImage((folder / "missing.png").c_str(), 1, 0), nullptr);
 
-    BeginFrame();
-    Fill(0, 0, 0);
-    bb_graphics_SetColor(255, 255, 255);
+    BeginFrameOnBlack();
     bb_graphics_DrawImage(frames, 50, 40, 1);  // handle (2, 2)
     bb_graphics_DrawImage(grid, 10, 10, 2);
     bb_graphics_Translate(100, 0);
@@ -287,9 +279,7 @@ TEST_F(GlTest, RefusedTextureSizeFallsBackToPowersOfTwo) {
     EXPECT_EQ(surface.VScale(), 1.0f / 64);
     ASSERT_EQ(surface.Depth(), 4);
 
-    BeginFrame();
-    Fill(0, 0, 0);
-    bb_graphics_SetColor(255, 255, 255);
+    BeginFrameOnBlack();
     bb_graphics_DrawImage(image, 7, 9, 0);
     EndFrame();
     Screen screen;
@@ -323,9 +313,7 @@ TEST_F(GlTest, TexturesAreRebuiltInTheNextWindowOnFirstUse) {
     const unsigned idleTexture = idle->m_surface->TextureName();
 
     auto drawFrame = [&] {
-        BeginFrame();
-        Fill(0, 0, 0);
-        bb_graphics_SetColor(255, 255, 255);
+        BeginFrameOnBlack();
         bb_graphics_DrawImage(drawn, 30, 20, 0);
         EndFrame();
         Screen screen;

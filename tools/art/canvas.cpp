@@ -54,7 +54,7 @@ std::vector<Pt> StarPoints(float cx, float cy, float outer, float inner, int poi
 
 float Field::At(float x, float y) const {
     // Sample positions are pixel centres of the field's own grid.
-    float fx = x - 0.5f, fy = y - 0.5f;
+    float fx = x - ox - 0.5f, fy = y - oy - 0.5f;
     int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
     float tx = fx - x0, ty = fy - y0;
     auto get = [&](int xx, int yy) {
@@ -93,6 +93,20 @@ void Canvas::Blit(const Canvas &src, int dx, int dy) {
             int tx = x + dx, ty = y + dy;
             if (tx < 0 || ty < 0 || tx >= w_ || ty >= h_) continue;
             const RGBA &s = src.p_[static_cast<std::size_t>(y) * src.w_ + x];
+            RGBA &q = p_[static_cast<std::size_t>(ty) * w_ + tx];
+            q.r = s.r + q.r * (1 - s.a);
+            q.g = s.g + q.g * (1 - s.a);
+            q.b = s.b + q.b * (1 - s.a);
+            q.a = s.a + q.a * (1 - s.a);
+        }
+}
+
+void Canvas::BlitScaled(const Canvas &src, int sx, int sy, int sw, int sh, int dx, int dy, int k) {
+    for (int y = 0; y < sh * k; ++y)
+        for (int x = 0; x < sw * k; ++x) {
+            int tx = x + dx, ty = y + dy;
+            if (tx < 0 || ty < 0 || tx >= w_ || ty >= h_) continue;
+            const RGBA &s = src.p_[static_cast<std::size_t>(sy + y / k) * src.w_ + sx + x / k];
             RGBA &q = p_[static_cast<std::size_t>(ty) * w_ + tx];
             q.r = s.r + q.r * (1 - s.a);
             q.g = s.g + q.g * (1 - s.a);

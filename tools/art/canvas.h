@@ -59,6 +59,7 @@ std::vector<Pt> StarPoints(float cx, float cy, float outer, float inner, int poi
 // A distance field sampled on a grid (one value per pixel centre).
 struct Field {
     int w = 0, h = 0;
+    float ox = 0, oy = 0;  // where the grid's corner lies on the canvas
     std::vector<float> d;
     float At(float x, float y) const;  // bilinear, far outside beyond the edges
 };
@@ -92,6 +93,11 @@ public:
     void Fill(Sdf sdf, RGBA c) {
         Shape(0, 0, w_, h_, sdf, [&](float, float) { return c; });
     }
+    // The same, looking only inside the box around a small shape.
+    template <class Sdf>
+    void FillIn(float x0, float y0, float x1, float y1, Sdf sdf, RGBA c) {
+        Shape(x0, y0, x1, y1, sdf, [&](float, float) { return c; });
+    }
     // The shape with a dark rim of the given width around it.
     template <class Sdf, class Paint>
     void Outlined(Sdf sdf, Paint paint, RGBA rim, float width) {
@@ -100,6 +106,8 @@ public:
     }
 
     void Blit(const Canvas &src, int dx, int dy);  // src painted over this
+    // A part of src (sx, sy, sw, sh) enlarged k times, pixel for pixel.
+    void BlitScaled(const Canvas &src, int sx, int sy, int sw, int sh, int dx, int dy, int k);
     void Tint(RGBA c);                             // multiplies every pixel
     bool Save(const std::string &path) const;
 

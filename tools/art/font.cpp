@@ -74,13 +74,24 @@ Field TextField(const Font &font, const std::string &text, float capHeight, floa
         stretchX *= maxWidth * super / width;
         width = maxWidth * super;
     }
-    std::vector<float> mask(static_cast<std::size_t>(w) * super * h * super);
-    float x = cx * super - width / 2;
+    // Only the band around the text is measured, with room for wide rims
+    // and glows; beyond it the field reads as far outside.
+    const int pad = 64;
+    const int x0 = std::max(0, static_cast<int>(cx - width / super / 2) - pad);
+    const int x1 = std::min(w, static_cast<int>(cx + width / super / 2) + pad);
+    const int y0 = std::max(0, static_cast<int>(baseline - capHeight * 1.4f) - pad);
+    const int y1 = std::min(h, static_cast<int>(baseline + capHeight * 0.5f) + pad);
+    const int bw = (x1 - x0) * super, bh = (y1 - y0) * super;
+    std::vector<float> mask(static_cast<std::size_t>(bw) * bh);
+    float x = (cx - x0) * super - width / 2;
     for (char ch : text) {
-        font.Draw(mask, w * super, h * super, x, baseline * super, static_cast<unsigned char>(ch), scale, stretchX);
+        font.Draw(mask, bw, bh, x, (baseline - y0) * super, static_cast<unsigned char>(ch), scale, stretchX);
         x += font.Advance(static_cast<unsigned char>(ch), scale, stretchX);
     }
-    return MaskField(mask, w * super, h * super, super);
+    Field f = MaskField(mask, bw, bh, super);
+    f.ox = static_cast<float>(x0);
+    f.oy = static_cast<float>(y0);
+    return f;
 }
 
 }  // namespace art

@@ -30,19 +30,25 @@ Canvas Sheet(int fw, int fh, int cols, int rows, const std::function<void(Canvas
 struct View {
     Canvas &c;
     float k = 1, ox = 0, oy = 0;
+    float extent = 1e6f;  // size of the design grid: nothing is painted beyond it
     template <class Sdf>
     void Fill(Sdf sdf, RGBA col) {
-        c.Fill([&](float x, float y) { return sdf((x - ox) / k, (y - oy) / k) * k; }, col);
+        Shape(sdf, [&](float, float) { return col; });
     }
     template <class Sdf, class Paint>
     void Shape(Sdf sdf, Paint paint) {
-        c.Shape(0, 0, c.W(), c.H(), [&](float x, float y) { return sdf((x - ox) / k, (y - oy) / k) * k; },
+        c.Shape(ox, oy, std::min<float>(c.W(), ox + extent * k), std::min<float>(c.H(), oy + extent * k),
+                [&](float x, float y) { return sdf((x - ox) / k, (y - oy) / k) * k; },
                 [&](float x, float y) { return paint((x - ox) / k, (y - oy) / k); });
     }
 };
 
 // The hopper as designed on its 36 × 36 frame (feet on row 27).
 void DrawHopper(View v);
+
+// The sheets the title art borrows from the game's own pictures.
+Canvas TowerSheetFor(int theme);  // 1..4
+Canvas EnemySheet();
 
 // Dark ink used for every outline, so all sprites share one look.
 inline RGBA Ink() { return Hex(0x1a1226); }

@@ -27,11 +27,12 @@ int main(int argc, char **argv) {
     }
     const std::string root = argv[1];
     std::vector<art::Job> all, jobs;
-    art::AddGameImages(all);
-    art::AddUiImages(all);
-    art::AddTitleImages(all);
-    art::AddSounds(all);
+    // The longest jobs first, so that the threads finish together.
     art::AddMusic(all);
+    art::AddTitleImages(all);
+    art::AddUiImages(all);
+    art::AddGameImages(all);
+    art::AddSounds(all);
     for (auto &j : all) {
         bool wanted = argc == 2;
         for (int i = 2; i < argc; ++i) wanted = wanted || j.file == argv[i];
@@ -44,7 +45,11 @@ int main(int argc, char **argv) {
         for (std::size_t i; (i = next++) < jobs.size();) {
             const std::string path = root + "/" + jobs[i].file;
             MakeDirs(path.substr(0, path.rfind('/')));
-            if (!jobs[i].make(path)) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool ok = jobs[i].make(path);
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (took > 0.5) std::printf("plim-assets: %s took %.2f s\n", jobs[i].file.c_str(), took);
+            if (!ok) {
                 std::fprintf(stderr, "plim-assets: could not write %s\n", path.c_str());
                 ++failed;
             }

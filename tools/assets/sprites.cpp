@@ -42,6 +42,7 @@ void Eye(Canvas &c, float x, float y, float rx, float ry, float pupil, float loo
 }  // namespace
 
 void DrawHopper(View f) {
+    f.extent = 36;
     auto body = [](float x, float y) { return Ellipse(x, y, 18, 16.5f, 11.5f, 10.5f); };
     auto feet = [](float x, float y) {
         return std::min(Ellipse(x, y, 12.5f, 26.8f, 4.4f, 2.6f), Ellipse(x, y, 23.5f, 26.8f, 4.4f, 2.6f));
@@ -265,7 +266,9 @@ void Flame(Canvas &f, float ph) {
     f.Fill([&](float x, float y) { return std::max(std::fabs(Circle(x, y, 34, 58, 5)) - 1.3f, y - 55.5f); }, Ink());
 }
 
-Canvas Enemies() {
+}  // namespace
+
+Canvas EnemySheet() {
     return Sheet(68, 68, 7, 7, [](Canvas &f, int frame) {
         const int kind = frame / 7, step = frame % 7;
         const float ph = step * 2 * kPi / 7;  // the game cycles frames 0..6, so motion loops over 7
@@ -280,6 +283,8 @@ Canvas Enemies() {
         }
     });
 }
+
+namespace {
 
 Canvas PlaySprites() {
     return Sheet(36, 36, 7, 7, [](Canvas &f, int frame) {
@@ -307,7 +312,7 @@ Canvas Sheet(int fw, int fh, int cols, int rows, const std::function<void(Canvas
 
 void AddGameImages(std::vector<Job> &jobs) {
     jobs.push_back({"513/gfx.png", [](const std::string &p) { return PlaySprites().Save(p); }});
-    jobs.push_back({"513/nme.png", [](const std::string &p) { return Enemies().Save(p); }});
+    jobs.push_back({"513/nme.png", [](const std::string &p) { return EnemySheet().Save(p); }});
     AddTowers(jobs);
 }
 

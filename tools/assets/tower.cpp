@@ -90,9 +90,11 @@ RGBA ColumnPixel(const Theme &t, int u, int d) {
         else c = Shade(c, 0.9f + 0.2f * n);
         break;
     }
-    default:  // basalt with glowing cracks
-        if (std::fabs(n - 0.5f) < 0.05f) c = Mix(c, Hex(0xff6a10), 0.85f * (1 - depth * 0.6f));
+    default: {  // basalt with glowing cracks running down it
+        const float crack = Noise(static_cast<float>(u * 5), static_cast<float>(d) * 0.6f, 3.f, 41u);
+        if (std::fabs(crack - 0.5f) < 0.045f) c = Mix(c, Hex(0xff6a10), 0.85f * (1 - depth * 0.6f));
         else c = Shade(c, 0.85f + 0.25f * n);
+    }
     }
     if (d == 0) c = Shade(c, 0.7f);  // the shadow under the top's front lip
     return c;
@@ -122,24 +124,25 @@ Canvas TowerSheet(const Theme &t) {
     });
 }
 
-}  // namespace
-
-void AddTowers(std::vector<Job> &jobs) {
-    const Theme themes[4] = {
+const Theme kThemes[4] = {
         // 1: meadow under a blue sky: grass turns to sunflower yellow.
         {Hex(0x58b83a), Hex(0xffd93b), Hex(0xff8a3d), Hex(0x9a6a3c), Hex(0x3a2414), 0},
         // 2: space station on black: steel turns to neon magenta.
         {Hex(0x56627e), Hex(0xff4fd8), Hex(0x42e8ff), Hex(0x3c4660), Hex(0x0e1220), 1},
         // 3: temple in the jungle: mossy stone turns to jade.
-        {Hex(0x9a9682), Hex(0x34e6c0), Hex(0xffd060), Hex(0x7c7766), Hex(0x22261c), 2},
+        {Hex(0xa8ac8a), Hex(0x34e6c0), Hex(0xffd060), Hex(0x6c6856), Hex(0x1c2018), 2},
         // 4: volcano on red: basalt turns to molten orange.
         {Hex(0x4c3e4a), Hex(0xffa12e), Hex(0xfff07a), Hex(0x3a2e38), Hex(0x100a10), 3},
-    };
-    for (int i = 0; i < 4; ++i) {
-        Theme t = themes[i];
-        jobs.push_back({"513/tower" + std::to_string(i + 1) + ".png",
-                        [t](const std::string &path) { return TowerSheet(t).Save(path); }});
-    }
+};
+
+}  // namespace
+
+Canvas TowerSheetFor(int theme) { return TowerSheet(kThemes[theme - 1]); }
+
+void AddTowers(std::vector<Job> &jobs) {
+    for (int i = 1; i <= 4; ++i)
+        jobs.push_back({"513/tower" + std::to_string(i) + ".png",
+                        [i](const std::string &path) { return TowerSheetFor(i).Save(path); }});
 }
 
 }  // namespace art

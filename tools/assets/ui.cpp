@@ -2,6 +2,7 @@
 // option pictures, the score panel, the glow rings and the particle sheets.
 #include <numbers>
 
+#include "tools/art/advances.h"
 #include "tools/art/font.h"
 #include "tools/assets/assets.h"
 
@@ -9,14 +10,6 @@ namespace art {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-
-// The framework's character advances at scale 1, codes 32..127: glyphs are
-// fitted to them so that text spaces evenly.
-const int kAdvance[96] = {24, 9,  17, 22, 22, 22, 22, 9,  15, 15, 23, 22, 9,  22, 9,  22, 22, 22, 22, 22,
-                          22, 22, 22, 22, 22, 22, 9,  9,  22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22,
-                          22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 15,
-                          22, 15, 22, 22, 9,  22, 22, 22, 22, 22, 22, 22, 22, 11, 18, 22, 9,  22, 22, 22,
-                          22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 18, 9,  18, 22, 0};
 
 // Glyph placement in the 64 × 64 font frames. The text layout puts a
 // character's frame centre at its pen position and moves on by the
@@ -35,7 +28,7 @@ void InkedText(Canvas &f, Sdf sdf, RGBA top, RGBA bottom) {
 }
 
 void Glyph(Canvas &f, const Font &font, int ch) {
-    const int adv = kAdvance[ch - 32];
+    const int adv = kFontAdvance[ch - 32];
     const float maxInk = std::max(3.f, adv - 5.f);
     const float scale = font.ScaleForCapHeight(kCapHeight);
     int box[4];
@@ -44,7 +37,7 @@ void Glyph(Canvas &f, const Font &font, int ch) {
     float stretch = 0.92f;
     if (ink * stretch > maxInk) stretch = maxInk / std::max(ink, 1.f);
     // Draw at four times the size for a smooth distance field.
-    constexpr int S = 4;
+    constexpr int S = 3;
     std::vector<float> mask(64 * S * 64 * S);
     const float left = kGlyphLeft + std::max(0.f, (maxInk - ink * stretch) / 2);
     font.Draw(mask, 64 * S, 64 * S, (left - box[0] * stretch) * S, kBaseline * S, ch, scale * S, stretch);
@@ -181,11 +174,11 @@ Canvas DravoFont() {
         int box[4];
         font.Box(ch, scale, 1, box);
         const float x = 1 + (8 - (box[2] - box[0])) / 2.f - box[0];
-        font.Draw(mask, 10, 16, x, 12, ch, scale, 1);
+        font.Draw(mask, 10, 16, x, 11, ch, scale, 1);
         for (int y = 0; y < 16; ++y)
             for (int xx = 1; xx < 9; ++xx) {
                 const float a = mask[y * 10 + xx];
-                if (a > 0.02f) f.Put(xx, y, Hex(0xffffff, std::min(1.f, a * 1.3f)));
+                if (a > 0.02f) f.Put(xx, y, Hex(0xffffff, std::min(1.f, a * 2.2f)));  // crisp at small sizes
             }
     });
 }
@@ -417,10 +410,10 @@ void GlowRing(Canvas &f, int frame) {
             f.Fill([&](float x, float y) { return Circle(x, y, 128 + std::cos(a) * 112, 128 + std::sin(a) * 112, 6); }, Hex(0xffffff));
         }
         break;
-    default:  // a soft disc of light
+    default:  // a broad, soft halo with a faintly lit middle
         f.Shape(0, 0, 256, 256, [](float x, float y) { return Circle(x, y, 128, 128, 126); }, [](float x, float y) {
-            const float t = std::hypot(x - 128, y - 128) / 126;
-            return Hex(0xffffff, (1 - t) * (1 - t));
+            const float r = std::hypot(x - 128, y - 128), k = (r - 76) / 40;
+            return Hex(0xffffff, std::max(std::exp(-k * k), 0.35f * (1 - r / 126)) * (1 - Smooth(110, 126, r)));
         });
     }
 }

@@ -18,6 +18,7 @@
 #include <stb_image.h>
 
 #include "game/levels.h"
+#include "tools/art/advances.h"
 #include "tools/art/canvas.h"
 
 using art::Canvas;
@@ -90,7 +91,7 @@ struct Screen {
             for (int px = std::max(0, x0); px < std::min(c.W(), x1); ++px) {
                 // Undo translate, rotate (x' = x a + y c, y' = x b + y d), scale.
                 const float vx = (px + 0.5f) / s - x, vy = (py + 0.5f) / s - y;
-                const float rx = vx * a - vy * b, ry = -vx * b + vy * a;
+                const float rx = vx * a + vy * b, ry = -vx * b + vy * a;
                 const float u = rx / sx + hx, v = ry / sy + hy;
                 if (u < 0 || v < 0 || u >= im.fw || v >= im.fh) continue;
                 const std::size_t i = (static_cast<std::size_t>(oy + static_cast<int>(v)) * im.w + ox + static_cast<int>(u)) * 4;
@@ -115,13 +116,6 @@ struct Screen {
     }
 };
 
-// The game's character advances at scale 1 (codes 32..127).
-const int kKern[96] = {24, 9,  17, 22, 22, 22, 22, 9,  15, 15, 23, 22, 9,  22, 9,  22, 22, 22, 22, 22,
-                       22, 22, 22, 22, 22, 22, 9,  9,  22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22,
-                       22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 15,
-                       22, 15, 22, 22, 9,  22, 22, 22, 22, 22, 22, 22, 22, 11, 18, 22, 9,  22, 22, 22,
-                       22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 18, 9,  18, 22, 0};
-
 // Straight text the way the framework lays it out; "^X" draws icon frame X.
 void Text(Screen &sc, const Image &font, float x, float y, const std::string &text, float ax, float ay, float scale,
           RGBA tint = {1, 1, 1, 1}) {
@@ -135,7 +129,7 @@ void Text(Screen &sc, const Image &font, float x, float y, const std::string &te
         }
         const int c = static_cast<unsigned char>(text[i]);
         frames.push_back(c - 32);
-        adv.push_back(c >= 32 && c < 128 ? kKern[c - 32] : 28);
+        adv.push_back(c >= 32 && c < 128 ? art::kFontAdvance[c - 32] : 28);
     }
     float w = 0;
     for (std::size_t i = 0; i + 1 < adv.size(); ++i) w += adv[i] == 56 ? 30 * scale : adv[i] * scale;
@@ -148,6 +142,14 @@ void Text(Screen &sc, const Image &font, float x, float y, const std::string &te
 }
 
 RGBA Col(float r, float g, float b, float a = 1) { return {r / 255, g / 255, b / 255, a}; }
+
+// Mock-ups show an 800 × 600 virtual screen in a 1280 × 960 window.
+constexpr int kW = 800, kH = 600;
+Screen VirtualScreen(RGBA background) {
+    Screen sc(kW, kH, 1.6f);
+    sc.Rect(0, 0, kW, kH, background);
+    return sc;
+}
 
 std::map<std::string, Image> LoadAll(const std::string &dir) {
     std::map<std::string, Image> m;
@@ -207,11 +209,9 @@ int ContactSheet(const std::string &dir, const std::string &out) {
 }
 
 void PlayScreen(std::map<std::string, Image> &imgs, int layout, int theme, const std::string &out) {
-    const float s = 1.6f;
-    const int w = 800, h = 600;
-    Screen sc(w, h, s);
+    const int w = kW, h = kH;
     const RGBA clear[4] = {Col(40, 120, 180), Col(0, 0, 0), Col(0, 80, 0), Col(120, 0, 0)};
-    sc.Rect(0, 0, w, h, clear[theme - 1]);
+    Screen sc = VirtualScreen(clear[theme - 1]);
     const Image &tower = imgs["513/tower" + std::to_string(theme) + ".png"];
     const std::string text = bb_levs_GetLevDat(layout).ToUtf8();
     auto px = [&](float c, float r) { return (c - 19) * 11 + w / 2 + (16 - r) * 3; };
@@ -263,10 +263,8 @@ void PlayScreen(std::map<std::string, Image> &imgs, int layout, int theme, const
 }
 
 void MenuScreen(std::map<std::string, Image> &imgs, bool difficulty, const std::string &out) {
-    const float s = 1.6f;
-    const int w = 800, h = 600;
-    Screen sc(w, h, s);
-    sc.Rect(0, 0, w, h, Col(0, 140, 0));
+    const int w = kW, h = kH;
+    Screen sc = VirtualScreen(Col(0, 140, 0));
     const Image &menu = imgs["513/menu.png"], &font = imgs["common/bandwidth.png"];
     sc.Draw(menu, 0, w / 2, h / 2, 0.85f, 0.85f);
     sc.Draw(menu, 2, w / 2, h / 2, 0.85f, 0.85f);
@@ -297,10 +295,8 @@ void MenuScreen(std::map<std::string, Image> &imgs, bool difficulty, const std::
 }
 
 void LoadingScreen(std::map<std::string, Image> &imgs, int loader, const std::string &out) {
-    const float s = 1.6f;
-    const int w = 800, h = 600;
-    Screen sc(w, h, s);
-    sc.Rect(0, 0, w, h, Col(180, 160, 120));
+    const int w = kW, h = kH;
+    Screen sc = VirtualScreen(Col(180, 160, 120));
     Image tiles = imgs["common/UZARLogo.png"];
     tiles.fw = tiles.fh = 32;
     tiles.frames = 1024;
@@ -315,10 +311,8 @@ void LoadingScreen(std::map<std::string, Image> &imgs, int loader, const std::st
 }
 
 void OptionsScreen(std::map<std::string, Image> &imgs, const std::string &out) {
-    const float s = 1.6f;
-    const int w = 800, h = 600;
-    Screen sc(w, h, s);
-    sc.Rect(0, 0, w, h, Col(120, 60, 160));
+    const int w = kW;
+    Screen sc = VirtualScreen(Col(120, 60, 160));
     const Image &opt = imgs["common/options.png"], &font = imgs["common/bandwidth.png"];
     for (int i = -1; i < 14; ++i)
         for (int j = 0; j < 14; ++j) sc.Draw(opt, 48, i * 64 + 20, j * 64 - 20, 1, 1, 0, {1, 1, 1, 0.2f});
@@ -341,10 +335,8 @@ void OptionsScreen(std::map<std::string, Image> &imgs, const std::string &out) {
 }
 
 void CreditsScreen(std::map<std::string, Image> &imgs, const std::string &out) {
-    const float s = 1.6f;
-    const int w = 800, h = 600;
-    Screen sc(w, h, s);
-    sc.Rect(0, 0, w, h, Col(40, 140, 160));
+    const int w = kW, h = kH;
+    Screen sc = VirtualScreen(Col(40, 140, 160));
     const Image &circle = imgs["common/circle.png"], &font = imgs["common/bandwidth.png"], &icons = imgs["common/icons.png"];
     sc.Draw(circle, 3, w / 2, h / 2, 1.9f, 1.9f, 0, {1, 1, 1, 0.1f});
     sc.Draw(circle, 1, w / 2, h / 2, 1.7f, 1.7f, 30, Col(255, 255, 0, 0.4f));
