@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/app/app.h"
+#include "framework/particles.h"
 
 int bb_uzar_UZAR_GameNum = 0;
 String bb_uzar_UZAR_Keyword;
@@ -198,6 +199,17 @@ void bb_uzar_InitState() {
     bb_uzar_UZAR_Partto = 0;
     bb_uzar_paused = Array<float>(5200);
     bb_uzar_UZAR_CredTickA = bb_uzar_UZAR_CredTickB = 0;
+}
+
+int bb_uzar_FlushGame(int grid, int players, int objects) {
+    if (grid == 1) bb_uzar_ResetGrid();
+    if (players == 1) bb_uzar_ResetPlrs();
+    if (objects == 1) bb_uzar_ResetObjs();
+    bb_uzar_ResetParticles();
+    bb_uzar_ResetStars();
+    bb_uzar_UZAR_EndofGame = 0;
+    bb_uzar_UZAR_EndReason = 0;
+    return 0;
 }
 
 int bb_uzar_ResetGrid() {

@@ -148,6 +148,10 @@ extern int bb_uzar_UZAR_CredTickA, bb_uzar_UZAR_CredTickB;
 // Gives every global above its start value (part of the program's bbInit).
 void bb_uzar_InitState();
 
+// Clears the grid, the players and the objects where the argument is 1, and
+// always the particles; resets the star field (reseeding the generator from
+// the clock) and the end-of-game state.
+int bb_uzar_FlushGame(int grid, int players, int objects);
 int bb_uzar_ResetGrid();
 int bb_uzar_ResetPlrs();
 int bb_uzar_ResetObjs();

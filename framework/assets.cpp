@@ -1,0 +1,117 @@
+#include "framework/assets.h"
+
+#include "engine/audio/audio.h"
+#include "engine/graphics/graphics.h"
+#include "framework/numeric.h"
+#include "framework/settings.h"
+#include "framework/state.h"
+#include "framework/text.h"
+
+using uzar::Clamp;
+
+namespace {
+
+constexpr int kGlyphSize = 64;
+constexpr int kGlyphs = 128;
+
+String GameFolder() { return String(bb_uzar_UZAR_GameNum) + "/"; }
+
+}  // namespace
+
+String bb_uzar_ImageFile(int slot, String name) {
+    return (slot >= kFirstCommonSlot ? String("common/") : GameFolder()) + name + ".png";
+}
+
+String bb_uzar_SoundFile(int slot) {
+    String number = slot < 10 ? "00" + String(slot) : "0" + String(slot);
+    return (slot >= kFirstCommonSlot ? String("common/") : GameFolder() + "sfx/") + number + ".wav";
+}
+
+String bb_uzar_TuneFile(String name) { return GameFolder() + "sfx/" + name + ".ogg"; }
+
+int bb_uzar_LoadImg(int slot, String name, int frameWidth, int frameHeight, int frameCount) {
+    if (slot < 0 || slot >= kImageSlots) return 0;
+    bb_uzar_UZAR_ImgD[slot] = frameCount;
+    bb_uzar_UZAR_ImgW[slot] = static_cast<float>(frameWidth);
+    bb_uzar_UZAR_ImgH[slot] = static_cast<float>(frameHeight);
+    bb_uzar_UZAR_Img[slot] = bb_graphics_LoadImage2(bb_uzar_ImageFile(slot, name), frameWidth, frameHeight,
+                                                    frameCount, c_Image::CentreHandle);
+    return 0;
+}
+
+int bb_uzar_LoadFont(int slot, String name) {
+    if (slot < 0 || slot >= kImageSlots) return 0;
+    bb_uzar_UZAR_Img[slot] = bb_graphics_LoadImage2(bb_uzar_ImageFile(slot, name), kGlyphSize, kGlyphSize, kGlyphs,
+                                                    c_Image::CentreHandle);
+    bb_uzar_UZAR_ImgD[slot] = kGlyphs;
+    bb_uzar_UZAR_Font = slot;
+    return 0;
+}
+
+int bb_uzar_LoadSFX(int slot) {
+    if (slot < 0 || slot >= kSoundSlots) return 0;
+    bb_uzar_UZAR_SFX[slot] = nullptr;
+    bb_uzar_UZAR_SFX[slot] = bb_audio_LoadSound(bb_uzar_SoundFile(slot));
+    return 0;
+}
+
+int bb_uzar_PlaySFX(int slot, float rate, float volume, float pan) {
+    float pitch = 1;
+    if (rate != kRandomPitch) {
+        pitch = Clamp(rate, 0.4f, 3.0f);
+    } else {
+        // The generator moves on even for the sounds that keep their pitch.
+        const float r = bb_random_Rnd();
+        if (slot <= kLastPitchedSlot) pitch = Clamp(0.7f + 0.6f * r, 0.4f, 3.0f);
+    }
+    volume = Clamp(volume, 0.0f, 0.99f);
+    pan = Clamp(pan, -1.0f, 1.0f);
+    const int setting = uzar::ClampVolume(setEffectVolume);
+    if (slot < 0 || slot >= kSoundSlots || !bb_uzar_UZAR_SFX[slot]) return 0;
+
+    bb_uzar_UZAR_LChan = (bb_uzar_UZAR_LChan + 1) % kEffectChannels;
+    const int channel = bb_uzar_UZAR_LChan;
+    bb_audio_StopChannel(channel);
+    bb_audio_PlaySound(bb_uzar_UZAR_SFX[slot], channel, 0);
+    bb_audio_SetChannelRate(channel, pitch);
+    bb_audio_SetChannelVolume(channel, volume * static_cast<float>(setting) * 0.1f);
+    bb_audio_SetChannelPan(channel, pan);
+    return 0;
+}
+
+int bb_uzar_PlayTune(String name, int flags) {
+    if (name == String("-1") && !bb_uzar_UZAR_LastTune.Empty()) name = bb_uzar_UZAR_LastTune;
+    if (name.Empty()) return 0;
+    bb_uzar_UZAR_LastTune = name;
+    if (bb_uzar_UZAR_MusicPlaying != kMusicStopped) {
+        bb_audio_StopMusic();
+        bb_uzar_UZAR_MusicPlaying = kMusicStopped;
+    }
+    bb_audio_PlayMusic(bb_uzar_TuneFile(name), flags);
+    // A tune that failed to load still counts as playing.
+    bb_uzar_UZAR_MusicPlaying = kMusicPlaying;
+    uzar::ApplyMusicVolume();
+    return 0;
+}
+
+int bb_uzar_StopTune() {
+    bb_audio_StopMusic();
+    bb_uzar_UZAR_MusicPlaying = kMusicStopped;
+    return 0;
+}
+
+int bb_uzar_PauseTune() {
+    if (bb_uzar_UZAR_MusicPlaying == kMusicPlaying) {
+        bb_uzar_UZAR_MusicPlaying = kMusicPaused;
+        bb_audio_PauseMusic();
+    }
+    return 0;
+}
+
+int bb_uzar_ResumeTune() {
+    if (bb_uzar_UZAR_MusicPlaying == kMusicPaused) {
+        bb_uzar_UZAR_MusicPlaying = kMusicPlaying;
+        bb_audio_ResumeMusic();
+    }
+    return 0;
+}

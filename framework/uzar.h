@@ -1,0 +1,11 @@
+// The framework module in one include: state, settings, draw list, text,
+// assets, controls and particles.
+#pragma once
+
+#include "framework/assets.h"
+#include "framework/controls.h"
+#include "framework/draw.h"
+#include "framework/particles.h"
+#include "framework/settings.h"
+#include "framework/state.h"
+#include "framework/text.h"
