@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/app/app.h"
+#include "framework/font_kern.h"
 #include "framework/particles.h"
 
 int bb_uzar_UZAR_GameNum = 0;
@@ -91,17 +92,6 @@ int bb_uzar_UZAR_CredTickA = 0, bb_uzar_UZAR_CredTickB = 0;
 
 namespace {
 
-// Advance of each character code 32..143 at scale 1, in virtual units.
-constexpr int kFontKern[112] = {
-    24, 9,  17, 22, 22, 22, 22, 9,  15, 15, 23, 22, 9,  22, 9,  22,  // space ! " # $ % & ' ( ) * + , - . /
-    22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 9,  9,  22, 22, 22, 22,  // 0-9 : ; < = > ?
-    22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22,  // @ A-O
-    22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 15, 22, 15, 22, 22,  // P-Z [ \ ] ^ _
-    9,  22, 22, 22, 22, 22, 22, 22, 22, 11, 18, 22, 9,  22, 22, 22,  // ` a-o
-    22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 18, 9,  18, 22, 0,   // p-z { | } ~ 127
-    0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,   // 128-143
-};
-
 void Clear(Array<float> &a, int count) {
     float *p = a.Data();
     for (int i = 0; i < count && i < a.Length(); ++i) p[i] = 0;
@@ -185,7 +175,7 @@ void bb_uzar_InitState() {
     bb_uzar_UZAR_ImgH = Array<float>(150);
     bb_uzar_UZAR_LChan = 0;
     bb_uzar_UZAR_FontKern = Array<int>(112);
-    for (int i = 0; i < 112; ++i) bb_uzar_UZAR_FontKern[i] = kFontKern[i];
+    for (int i = 0; i < 112; ++i) bb_uzar_UZAR_FontKern[i] = uzar::kFontKern[i];
     bb_uzar_KeyPadMouse = 0;
     bb_uzar_overscan = 0;
     bb_uzar_UZAR_GameType = 0;
