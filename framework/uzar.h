@@ -9,3 +9,4 @@
 #include "framework/settings.h"
 #include "framework/state.h"
 #include "framework/text.h"
+#include "framework/screens.h"

@@ -24,7 +24,9 @@ int bbInit() {
     return 0;
 }
 
+c_MyGame *bb_game_App = nullptr;
+
 int bbMain() {
-    (new c_MyGame)->m_new();
+    bb_game_App = (new c_MyGame)->m_new();
     return 0;
 }

@@ -1,0 +1,11 @@
+// The framework's screens, profile and score tables.
+#pragma once
+
+#include "framework/menus.h"
+#include "framework/options.h"
+#include "framework/name_entry.h"
+#include "framework/credits.h"
+#include "framework/ingame.h"
+#include "framework/profile.h"
+#include "framework/scores.h"
+#include "framework/online.h"

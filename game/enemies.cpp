@@ -1,0 +1,4 @@
+// Not built yet: enemies and items replaces these.
+#include "game/my_game.h"
+
+
