@@ -32,3 +32,9 @@ TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-d
                libx11-dev imagemagick sox libsox-fmt-base vorbis-tools python3)
 # The asset generator encodes the tunes with libvorbisenc and compresses PNGs with zlib.
 BUILD_PACKAGES+=(libvorbis-dev zlib1g-dev)
+# GLFW's native-access header, which the input tests use to reach the X11
+# window, includes the XRandR extension's header.
+TEST_PACKAGES+=(libxrandr-dev)
+# Packaging: the installed desktop entry, AppStream metadata and the .deb are
+# checked with Debian's own tools.
+TEST_PACKAGES+=(desktop-file-utils appstream dpkg-dev fakeroot lintian file)
