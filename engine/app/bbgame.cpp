@@ -24,9 +24,9 @@ bool BBGame::Suspended() { return _suspended; }
 int BBGame::Millisecs() { return 0; }
 void BBGame::GetDate(Array<int> date) { bbFillDate(date); }
 
-int BBGame::SaveState(String state) { return bbSaveTextFile(PathToFilePath("./.vantorstate"), state); }
+int BBGame::SaveState(String state) { return bbSaveState(bbExecutableFolder(), state); }
 
-String BBGame::LoadState() { return LoadString("./.vantorstate"); }
+String BBGame::LoadState() { return bbLoadState(bbExecutableFolder()); }
 
 String BBGame::LoadString(String path) {
     std::FILE *f = OpenFile(path, "rb");

@@ -1,5 +1,5 @@
-// Logical data paths, whole-file loading and the atomic text save that the
-// state store uses. Nothing here knows about the game object: BBGame maps its
+// Logical data paths, whole-file loading and the state store with its
+// atomic text save. Nothing here knows about the game object: BBGame maps its
 // paths and then calls these.
 #pragma once
 
@@ -29,11 +29,34 @@ std::FILE *bbOpenMappedFile(const String &filePath, const String &mode);
 unsigned char *bbReadWholeStream(std::FILE *stream, int *length);
 
 // Replaces filePath with text encoded as UTF-8. The bytes go to a temporary
-// file in the same folder, which is flushed to disk and renamed over the old
-// file, so a crash or full disk never leaves a half-written file behind.
-// 0 on success, -1 if the temporary file cannot be created, -2 if it cannot
-// be completely written or put in place (the old file is then untouched).
+// file of a fixed name beside it (filePath + ".saving"), which is flushed to
+// disk and renamed over the old file, so a crash, a kill or a full disk never
+// leaves a half-written file behind, and any number of interrupted saves leave
+// at most that one temporary file, which the next save reuses. Two programs
+// saving the same file at once take turns. 0 on success, -1 if the temporary
+// file cannot be created, -2 if it cannot be completely written or put in
+// place (the old file is then untouched).
 int bbSaveTextFile(const String &filePath, const String &text);
+
+// The marker file that the install rules put beside an installed executable.
+extern const char *const bbInstalledMarker;
+
+// Where the stored state lives. A copy run from its build tree keeps it in
+// ".vantorstate" in the working folder. An installed copy (appFolder holds
+// bbInstalledMarker) keeps it in $XDG_DATA_HOME/plimwick/.vantorstate, with
+// ~/.local/share when XDG_DATA_HOME is unset or not an absolute path: the
+// only environment the program reads, and only when installed. A profile
+// still in the working folder is moved there first (copied whole and flushed
+// to disk, then removed); while it cannot be moved it stays where it is and
+// is read and written there, so it is never lost.
+String bbStateFilePath(const String &appFolder);
+
+// The stored text ("" when there is none or it cannot be read).
+String bbLoadState(const String &appFolder);
+
+// Saves the stored text where bbStateFilePath says, creating the installed
+// copy's folder on the first save; the results of bbSaveTextFile.
+int bbSaveState(const String &appFolder, const String &text);
 
 // Year, month, day, hour, minute, second (local time) and 0, as many as the
 // array holds (at most 7).
