@@ -37,4 +37,4 @@ BUILD_PACKAGES+=(libvorbis-dev zlib1g-dev)
 TEST_PACKAGES+=(libxrandr-dev)
 # Packaging: the installed desktop entry, AppStream metadata and the .deb are
 # checked with Debian's own tools.
-TEST_PACKAGES+=(desktop-file-utils appstream dpkg-dev fakeroot lintian file)
+TEST_PACKAGES+=(desktop-file-utils appstream dpkg-dev lintian file)
