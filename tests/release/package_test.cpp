@@ -161,6 +161,8 @@ TEST(Package, InstalledGameStartsAndClosesFromTheDisplay) {
     // A close request that arrives while the game is still starting up may
     // go unheard, as a click on the close button would: ask again, as a
     // player would click again, until it ends.
+    // A request that crosses the window's end is an X error to be ignored.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     int status = -1;
     bool ended = false;
     for (int ask = 0; ask < 60 && !ended; ++ask) {
