@@ -87,6 +87,7 @@ public:
     gxtkSurface *BatchSurface() const { return _batchSurface; }
     std::uint32_t PackedColor() const { return _packedColor; }
     const std::uint16_t *QuadIndexTable() const { return _quadIndexTable; }
+    const gxtkVertex *Vertices() const { return _vertices; }
 
 protected:
     int _width = 0, _height = 0;
@@ -102,7 +103,13 @@ protected:
     gxtkSurface *_batchSurface = nullptr;
 
 private:
+    unsigned _vertexBuffer = 0, _indexBuffer = 0;
+    int _buffersSeq = -1;
+
     void ReadWindowSize();
+    // Binds this context's vertex and index buffers, making them first if
+    // needed; false when the context has none (the client arrays serve).
+    bool BindBuffers();
     // Writes one vertex at (x, y) through the current transform.
     void Put(gxtkVertex *v, float x, float y) const;
     void PutQuad(gxtkVertex *v, float x, float y, float w, float h) const;
