@@ -90,12 +90,8 @@ int gxtkGraphics::BeginRender() {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    // With a vertex buffer bound the pointers are offsets into it.
-    const std::uintptr_t base = BindBuffers() ? 0 : reinterpret_cast<std::uintptr_t>(_vertices);
-    glVertexPointer(2, GL_FLOAT, sizeof(gxtkVertex), reinterpret_cast<const void *>(base + offsetof(gxtkVertex, x)));
-    glTexCoordPointer(2, GL_FLOAT, sizeof(gxtkVertex), reinterpret_cast<const void *>(base + offsetof(gxtkVertex, u)));
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(gxtkVertex),
-                   reinterpret_cast<const void *>(base + offsetof(gxtkVertex, color)));
+    _buffersReady = MakeBuffers();
+    PointArraysAt(false);
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -123,17 +119,17 @@ gxtkVertex *gxtkGraphics::Begin(int kind, int count, gxtkSurface *surface) {
     return first;
 }
 
-// The batch goes to the driver through a buffer object when the context has
-// one: the same bytes in the same layout, handed over in one copy. Streaming
-// from client memory would make the driver find the highest index of every
-// quad batch and stage a fresh copy of the vertices each time.
-bool gxtkGraphics::BindBuffers() {
+// Large batches go to the driver through a buffer object when the context has
+// one: the same bytes in the same layout, handed over in one copy. Streamed
+// from client memory, the driver stages every large batch in storage of its
+// own, fresh each time. Small batches are cheaper from client memory, where
+// the driver packs many of them into storage it keeps reusing.
+bool gxtkGraphics::MakeBuffers() {
     const int seq = glfwGraphicsSeq;
     if (seq == 0) return false;
     if (_buffersSeq != seq) {
         // Buffers of an older context died with it.
         _buffersSeq = seq;
-        _vertexBuffer = _indexBuffer = 0;
         GLuint names[2] = {0, 0};
         glGenBuffers(2, names);
         _vertexBuffer = names[0];
@@ -144,20 +140,32 @@ bool gxtkGraphics::BindBuffers() {
         }
     }
     if (!_vertexBuffer || !_indexBuffer) return false;
-    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
     return true;
+}
+
+void gxtkGraphics::PointArraysAt(bool buffer) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer ? _vertexBuffer : 0);
+    // In a buffer object the pointers are offsets.
+    const std::uintptr_t base = buffer ? 0 : reinterpret_cast<std::uintptr_t>(_vertices);
+    glVertexPointer(2, GL_FLOAT, sizeof(gxtkVertex), reinterpret_cast<const void *>(base + offsetof(gxtkVertex, x)));
+    glTexCoordPointer(2, GL_FLOAT, sizeof(gxtkVertex), reinterpret_cast<const void *>(base + offsetof(gxtkVertex, u)));
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(gxtkVertex),
+                   reinterpret_cast<const void *>(base + offsetof(gxtkVertex, color)));
+    _arraysInBuffer = buffer;
 }
 
 void gxtkGraphics::Flush() {
     const int count = _batchCount;
     if (count == 0) return;
-    if (_buffersSeq == glfwGraphicsSeq && _vertexBuffer) {
+    const bool streamed = _buffersReady && count >= kStreamedBatch;
+    if (streamed != _arraysInBuffer) PointArraysAt(streamed);
+    if (streamed) {
         // Whole-buffer replacement lets the driver hand out fresh storage
         // instead of waiting for the last draw. The size goes up in powers of
         // two, so the storage it recycles comes in a handful of sizes; what
         // lies past the batch is never drawn.
-        int upload = 64;
+        int upload = kStreamedBatch;
         while (upload < count) upload *= 2;
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload * sizeof(gxtkVertex)), _vertices,
                      GL_STREAM_DRAW);
@@ -172,7 +180,7 @@ void gxtkGraphics::Flush() {
     case 3: glDrawArrays(GL_TRIANGLES, 0, count); break;
     case 4:
         glDrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_SHORT,
-                       _buffersSeq == glfwGraphicsSeq && _indexBuffer ? nullptr : _quadIndexTable);
+                       _buffersReady ? nullptr : _quadIndexTable);
         break;
     default:
         // Each polygon (or oval) is its own fan of _batchKind vertices.

@@ -103,13 +103,22 @@ protected:
     gxtkSurface *_batchSurface = nullptr;
 
 private:
+    // Batches of at least this many vertices are streamed through the
+    // vertex buffer.
+    static constexpr int kStreamedBatch = 256;
+
     unsigned _vertexBuffer = 0, _indexBuffer = 0;
     int _buffersSeq = -1;
+    bool _buffersReady = false;
+    bool _arraysInBuffer = false;
 
     void ReadWindowSize();
-    // Binds this context's vertex and index buffers, making them first if
-    // needed; false when the context has none (the client arrays serve).
-    bool BindBuffers();
+    // Makes this context's vertex and index buffers if it has none yet and
+    // binds the index buffer; false when the context cannot have them (the
+    // client arrays and the index table in memory serve).
+    bool MakeBuffers();
+    // Points the client arrays at the vertex buffer or at _vertices.
+    void PointArraysAt(bool buffer);
     // Writes one vertex at (x, y) through the current transform.
     void Put(gxtkVertex *v, float x, float y) const;
     void PutQuad(gxtkVertex *v, float x, float y, float w, float h) const;

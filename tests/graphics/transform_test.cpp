@@ -6,12 +6,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "engine/graphics/turn.h"
 #include "gl_fixture.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
 
 namespace {
 
@@ -147,6 +152,43 @@ TEST(Turn, SinCosAreTheLibraryValuesRoundedToFloat) {
         }
     }
     EXPECT_EQ(wrong, 0) << "of " << radians.size();
+}
+
+}  // namespace
+
+namespace {
+
+// A full batch (streamed through the vertex buffer), a remainder and a lone
+// rectangle (from client memory) reach the window alike: 300 small squares
+// of a 40 x 30 grid, each its own colour, then one more.
+TEST_F(GlTest, LargeAndSmallBatchesShowTheSamePixels) {
+    constexpr int kCell = 4;
+    auto colour = [](int i) { return gfxtest::Rgb{(i * 37) % 256, (i * 11) % 256, 255 - i % 200}; };
+    BeginFrameOnBlack();
+    for (int i = 0; i < 300; ++i) {
+        const gfxtest::Rgb c = colour(i);
+        bb_graphics_SetColor(static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b));
+        bb_graphics_DrawRect(static_cast<float>(i % 40 * kCell), static_cast<float>(i / 40 * kCell), kCell, kCell);
+    }
+    bb_graphics_SetColor(255, 255, 255);
+    bb_graphics_DrawOval(100, 80, 20, 20);
+    bb_graphics_DrawRect(150, 110, kCell, kCell);
+    EndFrame();
+    // The picture, for a look: test-output/batches.png in the build folder.
+    std::vector<unsigned char> rgba(gfxtest::kWidth * gfxtest::kHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, gfxtest::kWidth, gfxtest::kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const std::string folder = std::string(PLIM_BUILD_DIR) + "/test-output";
+    std::filesystem::create_directories(folder);
+    stbi_flip_vertically_on_write(1);
+    stbi_write_png((folder + "/batches.png").c_str(), gfxtest::kWidth, gfxtest::kHeight, 4, rgba.data(),
+                   gfxtest::kWidth * 4);
+    gfxtest::Screen screen;
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(screen.At(i % 40 * kCell + 1, i / 40 * kCell + 2), colour(i)) << "square " << i;
+    EXPECT_EQ(screen.At(110, 90), (gfxtest::Rgb{255, 255, 255}));
+    EXPECT_EQ(screen.At(151, 111), (gfxtest::Rgb{255, 255, 255}));
+    EXPECT_EQ(screen.At(151, 100), (gfxtest::Rgb{0, 0, 0}));
 }
 
 }  // namespace
