@@ -28,6 +28,7 @@
 
 #include "engine/app/glfwgame.h"
 #include "engine/graphics/graphics.h"
+#include "bench/support/ratio_reporter.h"
 #include "gl_spy.h"
 #ifdef PLIM_BENCH_SDL2
 #include "sdl_peer.h"
@@ -187,53 +188,6 @@ void BM_SDL2_RenderCopyEx_RotatedScaled(benchmark::State &state) {
 BENCHMARK(BM_SDL2_RenderCopyEx_RotatedScaled)->Arg(5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 #endif
 
-// Prints as usual and keeps each repetition's cost per sprite, so the ratio
-// of the engine to the peer can be given at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::vector<double> ours, peer;
-
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const auto found = run.counters.find("per_item");
-            if (found == run.counters.end()) continue;
-            const std::string &name = run.run_name.function_name;
-            if (name == "BM_DrawImage2_RotatedScaled") ours.push_back(found->second.value * 1e9);
-            if (name == "BM_SDL2_RenderCopyEx_RotatedScaled") peer.push_back(found->second.value * 1e9);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) * 0.5;
-}
-
-// Repetition k of one is paired with repetition k of the other: interleaved,
-// they ran under the same load.
-void PrintRatio(const RatioReporter &reporter) {
-    const std::size_t pairs = std::min(reporter.ours.size(), reporter.peer.size());
-    if (pairs == 0) {
-        std::printf("\nNo ratio to SDL2: run BM_DrawImage2_RotatedScaled and the SDL2 peer together%s.\n",
-#ifdef PLIM_BENCH_SDL2
-                    ""
-#else
-                    " (this build found no SDL2)"
-#endif
-        );
-        return;
-    }
-    std::vector<double> ratios;
-    for (std::size_t k = 0; k < pairs; ++k) ratios.push_back(reporter.ours[k] / reporter.peer[k]);
-    std::printf("\nDrawImage2 rotated and scaled, ns per sprite: engine %.1f, SDL2 %.1f (medians of %zu)\n",
-                Median(reporter.ours), Median(reporter.peer), pairs);
-    std::printf("engine / SDL2 per sprite: median %.2f, range %.2f to %.2f\n", Median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -256,21 +210,17 @@ int main(int argc, char **argv) {
     imageSet = MakeImageSet(sheet);
 
     // Unless told otherwise: a few repetitions, the two sides interleaved.
-    std::vector<char *> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    auto given = [&](const char *flag) {
-        for (int i = 1; i < argc; ++i)
-            if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
-        return false;
-    };
-    if (!given("--benchmark_repetitions")) args.push_back(repetitions.data());
-    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave.data());
+    std::vector<char *> args = benchratio::WithRepetitions(argc, argv, "5");
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    benchratio::RatioReporter reporter("BM_DrawImage2_RotatedScaled", "BM_SDL2_RenderCopyEx_RotatedScaled",
+                                       "per_item", 1e9);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter);
+#ifdef PLIM_BENCH_SDL2
+    reporter.PrintRatio("DrawImage2 rotated and scaled", "ns per sprite", "engine", "SDL2");
+#else
+    std::printf("\nNo SDL2 peer: this build found no SDL2 (Debian's libsdl2-dev).\n");
+#endif
     benchmark::Shutdown();
 
 #ifdef PLIM_BENCH_SDL2
