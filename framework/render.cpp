@@ -1,6 +1,7 @@
 // The replay of the handed-over draw list; the only place the framework draws
 // through the graphics module.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -80,12 +81,23 @@ void DrawTriangle(const float *e) {
     bb_graphics_DrawPoly(points);
 }
 
+bool Same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// Every entry carries its style, but runs of entries share it: a value the
+// context already holds is not handed over again, which leaves the context
+// and the renderer exactly as the repeated call would.
+void ApplyStyle(const float *e) {
+    const c_GraphicsContext *g = bb_graphics_context;
+    if (!Same(g->m_alpha, e[styleAlpha])) bb_graphics_SetAlpha(e[styleAlpha]);
+    if (!Same(g->m_colorR, e[styleRed]) || !Same(g->m_colorG, e[styleGreen]) || !Same(g->m_colorB, e[styleBlue]))
+        bb_graphics_SetColor(e[styleRed], e[styleGreen], e[styleBlue]);
+}
+
 void Replay() {
     const float *list = bb_uzar_UZAR_Buffer.Data();
     for (int i = 0; i < bb_uzar_Bufferup; ++i) {
         const float *e = list + i * kEntrySize;
-        bb_graphics_SetAlpha(e[styleAlpha]);
-        bb_graphics_SetColor(e[styleRed], e[styleGreen], e[styleBlue]);
+        ApplyStyle(e);
         switch (uzar::Trunc(e[entryKind])) {
             case DrawKindImage: DrawImageEntry(e); break;
             case DrawKindRect: bb_graphics_DrawRect(e[entryX], e[entryY], e[entryW], e[entryH]); break;

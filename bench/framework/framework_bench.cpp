@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "engine/app/app.h"
 #include "engine/app/glfwgame.h"
@@ -14,6 +15,7 @@
 #include "engine/graphics/graphics.h"
 #include "engine/input/input.h"
 #include "framework/uzar.h"
+#include "bench/support/ratio_reporter.h"
 
 namespace {
 
@@ -104,7 +106,51 @@ void BM_Replay5000(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * kMaxReplayed);
 }
-BENCHMARK(BM_Replay5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Replay5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// The replay's yardstick: the same picture drawn straight through the
+// graphics module, as a program without a draw list would draw it (the
+// background, the view scale, the colour set where it changes, every image
+// and rectangle of the list), on the same window and image sets.
+void BM_DirectDraw5000(benchmark::State &state) {
+    static Screen screen;
+    if (!screen.ok) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    Fresh();
+    bb_app_ValidateDeviceWindow(false);
+    for (int set = 1; set <= 3; ++set) {
+        gxtkSurface *surface = screen.graphics->CreateSurface(128, 128);
+        bb_uzar_UZAR_Img[set] =
+            (new c_Image)->m_new()->p_Init2(surface, 0, 0, 32, 32, 16, c_Image::CentreHandle, nullptr, 0, 0, 128, 128);
+    }
+    const float scale = 1280.0f / 800.0f;
+    for (auto _ : state) {
+        screen.graphics->BeginRender();
+        bb_graphics_BeginRender();
+        bb_graphics_SetColor(0, 0, 0);
+        bb_graphics_SetAlpha(1);
+        bb_graphics_DrawRect(-128, -128, 1280 + 256, 720 + 256);
+        bb_graphics_SetMatrix(scale, 0, 0, scale, 0, 0);
+        bb_graphics_SetColor(255, 255, 255);
+        for (int i = 0; i < kMaxReplayed; ++i) {
+            if (i % 50 == 0) {
+                bb_graphics_SetColor(static_cast<float>(i % 255), 128, 64);
+                bb_graphics_SetAlpha(0.8f);
+            }
+            const float x = static_cast<float>(i % 800), y = static_cast<float>((i / 800) * 60);
+            if (i % 10 == 0)
+                bb_graphics_DrawRect(x - 4, y - 4, 8, 8);
+            else
+                bb_graphics_DrawImage2(bb_uzar_UZAR_Img[1 + (i / 500) % 3], x, y, 0, 1, 1, i % 16);
+        }
+        bb_graphics_EndRender();
+        screen.graphics->EndRender();
+    }
+    state.SetItemsProcessed(state.iterations() * kMaxReplayed);
+}
+BENCHMARK(BM_DirectDraw5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateWorld(benchmark::State &state) {
     Fresh();
@@ -136,4 +182,15 @@ BENCHMARK(BM_TextLine);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    // Mesa's no-op driver unless told otherwise: the CPU side is what counts.
+    setenv("GALLIUM_NOOP", "1", 0);
+    std::vector<char *> args = benchratio::WithRepetitions(argc, argv, "3");
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchratio::RatioReporter reporter("BM_Replay5000", "BM_DirectDraw5000", "", 1);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("4999 entries replayed against drawn directly", "us of CPU per frame", "replay", "direct");
+    benchmark::Shutdown();
+    return 0;
+}

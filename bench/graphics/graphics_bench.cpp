@@ -4,20 +4,39 @@
 // is one whole frame; the draw calls the driver received per frame come from
 // the counting layer between the renderer and the OpenGL library.
 //
-// Runs in a hidden window of the current display. Mesa's no-op driver is
-// selected unless GALLIUM_NOOP is already set, so what is timed is the
-// renderer and the driver's front end, not software rasterisation. The
-// driver may work on a thread of its own, so CPU time is the whole process's.
+// Runs in a window of the current display opened by the engine's own game
+// object. Mesa's no-op driver is selected unless GALLIUM_NOOP is already set,
+// so what is timed is the renderer and the driver's front end, not software
+// rasterisation. The driver may work on a thread of its own, so CPU time is
+// the whole process's.
+//
+// When SDL2 is there, the same sprites also go through SDL2's batched OpenGL
+// renderer in a window of its own, repetitions of the two interleaved in one
+// run, and the ratio of the costs per sprite is printed at the end: machines
+// differ, and other work on a shared one comes and goes, but the ratio of two
+// runs taken side by side holds.
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "engine/app/glfwgame.h"
 #include "engine/graphics/graphics.h"
+#include "bench/support/ratio_reporter.h"
 #include "gl_spy.h"
+#ifdef PLIM_BENCH_SDL2
+#include "sdl_peer.h"
+#endif
+
+// The engine's entry point expects the program's initialisation hooks.
+int bbInit() { return 0; }
+int bbMain() { return 0; }
 
 namespace {
 
@@ -25,12 +44,18 @@ constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 600;
 constexpr int kFramesInSet = 16;
 
+constexpr int kSheetSize = 128;
+
+BBGlfwGame *game = nullptr;
 gxtkGraphics *renderer = nullptr;
 c_Image *imageSet = nullptr;
+#ifdef PLIM_BENCH_SDL2
+bool peerOpen = false;
+#endif
 
-// A 128 x 128 RGBA sheet of 16 frames of 32 x 32, handles centred.
-c_Image *MakeImageSet() {
-    const int size = 128;
+// A 128 x 128 RGBA sheet (malloc'd) for 16 frames of 32 x 32.
+unsigned char *MakeSheet() {
+    const int size = kSheetSize;
     auto *pixels = static_cast<unsigned char *>(std::malloc(size * size * 4));
     for (int i = 0; i < size * size; ++i) {
         pixels[i * 4 + 0] = static_cast<unsigned char>(i);
@@ -38,6 +63,12 @@ c_Image *MakeImageSet() {
         pixels[i * 4 + 2] = 200;
         pixels[i * 4 + 3] = (i % 7) ? 255 : 128;
     }
+    return pixels;
+}
+
+// The sheet as an image set, handles centred; the image takes the pixels.
+c_Image *MakeImageSet(unsigned char *pixels) {
+    const int size = kSheetSize;
     auto *surface = new gxtkSurface;
     surface->SetData(pixels, size, size, 4);
     surface->Bind();
@@ -66,6 +97,7 @@ std::vector<Placement> Placements(int count) {
 
 template <class DrawAll>
 void RunFrames(benchmark::State &state, int perFrame, DrawAll drawAll) {
+    glfwMakeContextCurrent(game->GetGLFWwindow());
     glspy::recordDetails = false;
     glspy::Clear();
     for (auto _ : state) {
@@ -134,6 +166,28 @@ void BM_DrawOval(benchmark::State &state) {
 }
 BENCHMARK(BM_DrawOval)->Arg(1000)->Arg(5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
+#ifdef PLIM_BENCH_SDL2
+// The peer: the sprites of BM_DrawImage2_RotatedScaled, same frames, same
+// placements, through SDL_RenderCopyExF.
+void BM_SDL2_RenderCopyEx_RotatedScaled(benchmark::State &state) {
+    if (!peerOpen) {
+        state.SkipWithError("SDL2 could not open its renderer");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    std::vector<sdlpeer::Sprite> sprites;
+    int i = 0;
+    for (const Placement &p : Placements(count)) sprites.push_back({p.x, p.y, p.angle, p.scale, i++ % kFramesInSet});
+    sdlpeer::Enter();
+    for (auto _ : state) sdlpeer::DrawFrame(sprites);
+    sdlpeer::Leave();
+    state.counters["per_item"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate |
+                                                               benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_SDL2_RenderCopyEx_RotatedScaled)->Arg(5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+#endif
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -142,27 +196,37 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "bench_graphics needs a display (glfwInit failed)\n");
         return 1;
     }
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow *window = glfwCreateWindow(kWindowWidth, kWindowHeight, "bench", nullptr, nullptr);
-    if (!window) {
-        std::fprintf(stderr, "bench_graphics could not open a window\n");
-        return 1;
-    }
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(0);
-    ++glfwGraphicsSeq;  // what a window creation by the game object does
+    game = new BBGlfwGame;
+    game->SetDeviceWindow(kWindowWidth, kWindowHeight, 6);
+    game->SetSwapInterval(0);
 
     renderer = new gxtkGraphics;
     bb_graphics_SetGraphicsDevice(renderer);
-    imageSet = MakeImageSet();
+    unsigned char *sheet = MakeSheet();
+#ifdef PLIM_BENCH_SDL2
+    peerOpen = sdlpeer::Open(kWindowWidth, kWindowHeight, sheet);
+    glfwMakeContextCurrent(game->GetGLFWwindow());
+#endif
+    imageSet = MakeImageSet(sheet);
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    // Unless told otherwise: a few repetitions, the two sides interleaved.
+    std::vector<char *> args = benchratio::WithRepetitions(argc, argv, "5");
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchratio::RatioReporter reporter("BM_DrawImage2_RotatedScaled", "BM_SDL2_RenderCopyEx_RotatedScaled",
+                                       "per_item", 1e9);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+#ifdef PLIM_BENCH_SDL2
+    reporter.PrintRatio("DrawImage2 rotated and scaled", "ns per sprite", "engine", "SDL2");
+#else
+    std::printf("\nNo SDL2 peer: this build found no SDL2 (Debian's libsdl2-dev).\n");
+#endif
     benchmark::Shutdown();
 
+#ifdef PLIM_BENCH_SDL2
+    if (peerOpen) sdlpeer::Close();
+#endif
     delete imageSet;
     delete renderer;
-    glfwDestroyWindow(window);
-    glfwTerminate();
     return 0;
 }

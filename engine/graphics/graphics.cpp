@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "engine/files/files.h"
+#include "engine/graphics/turn.h"
 
 gxtkGraphics *bb_graphics_device = nullptr;
 gxtkGraphics *bb_graphics_renderDevice = nullptr;
@@ -164,11 +165,32 @@ int bb_graphics_Transform2(Array<float> m) { return bb_graphics_Transform(m[0], 
 int bb_graphics_Translate(float x, float y) { return bb_graphics_Transform(1, 0, 0, 1, x, y); }
 int bb_graphics_Scale(float x, float y) { return bb_graphics_Transform(x, 0, 0, y, 0, 0); }
 
+namespace {
+
+// Cosine and sine of a rotation: the factor to radians in single precision,
+// the functions in double. Runs of sprites usually share their rotation (most
+// are not rotated at all), so the last angle's pair is kept.
+struct Turn {
+    float angle = 0, cos = 1, sin = 0;
+};
+
+inline const Turn &TurnFor(float angle) {
+    static Turn last;
+    if (angle != last.angle || std::signbit(angle) != std::signbit(last.angle)) {
+        const float radians = angle * static_cast<float>(std::numbers::pi / 180.0);
+        last.angle = angle;
+        const gxtk::SinCos sc = gxtk::SinCosOf(radians);
+        last.cos = sc.cos;
+        last.sin = sc.sin;
+    }
+    return last;
+}
+
+}  // namespace
+
 int bb_graphics_Rotate(float angle) {
-    const float radians = angle * static_cast<float>(std::numbers::pi / 180.0);
-    const auto c = static_cast<float>(std::cos(static_cast<double>(radians)));
-    const auto s = static_cast<float>(std::sin(static_cast<double>(radians)));
-    return bb_graphics_Transform(c, -s, s, c, 0, 0);
+    const Turn &turn = TurnFor(angle);
+    return bb_graphics_Transform(turn.cos, -turn.sin, turn.sin, turn.cos, 0, 0);
 }
 
 int bb_graphics_PushMatrix() {
@@ -322,16 +344,65 @@ int bb_graphics_DrawImage(c_Image *image, float x, float y, int frame) {
     return 0;
 }
 
+namespace {
+
+// A transform a, b, c, d, tx, ty as the context holds it.
+struct Matrix {
+    float a, b, c, d, tx, ty;
+};
+
+// Multiplies (a, b, c, d, tx, ty) onto m on the inside, with exactly the
+// operations of bb_graphics_Transform, so that a product worked out here has
+// the same bits as the same steps taken through the module's functions.
+inline Matrix Compose(const Matrix &m, float a, float b, float c, float d, float tx, float ty) {
+    return {a * m.a + b * m.c, a * m.b + b * m.d, c * m.a + d * m.c, c * m.b + d * m.d, tx * m.a + ty * m.c + m.tx,
+            tx * m.b + ty * m.d + m.ty};
+}
+
+}  // namespace
+
 // The handle is the pivot: scaled and rotated about, and put on (x, y).
+// This is PushMatrix, Translate(x, y), Rotate, Scale, Translate(-handle),
+// DrawImage at the origin and PopMatrix, with the four products worked out
+// in registers instead of through the context one call at a time; every
+// intermediate value is computed by the same float operations in the same
+// order, so the vertices are bit for bit those of the step-by-step form.
 int bb_graphics_DrawImage2(c_Image *image, float x, float y, float rotation, float scaleX, float scaleY, int frame) {
     if (!image || !bb_graphics_renderDevice) return 0;
-    bb_graphics_PushMatrix();
-    bb_graphics_Transform(1, 0, 0, 1, x, y);
-    bb_graphics_Rotate(rotation);
-    bb_graphics_Transform(scaleX, 0, 0, scaleY, 0, 0);
-    bb_graphics_Transform(1, 0, 0, 1, -image->m_handleX, -image->m_handleY);
-    DrawFrame(ValidatedDevice(), image, 0, 0, frame);
-    bb_graphics_PopMatrix();
+    c_GraphicsContext *g = bb_graphics_context;
+    const Matrix outer{g->m_a, g->m_b, g->m_c, g->m_d, g->m_tx, g->m_ty};
+    // The save the push makes; only a full stack takes the long way to grow.
+    if (g->m_matrixTop + 6 <= g->m_matrixStack.Length()) {
+        float *slot = g->m_matrixStack.Data() + g->m_matrixTop;
+        slot[0] = outer.a;
+        slot[1] = outer.b;
+        slot[2] = outer.c;
+        slot[3] = outer.d;
+        slot[4] = outer.tx;
+        slot[5] = outer.ty;
+        g->m_matrixTop += 6;
+    } else {
+        bb_graphics_PushMatrix();
+    }
+    const Turn &turn = TurnFor(rotation);
+    Matrix m = Compose(outer, 1, 0, 0, 1, x, y);
+    m = Compose(m, turn.cos, -turn.sin, turn.sin, turn.cos, 0, 0);
+    m = Compose(m, scaleX, 0, 0, scaleY, 0, 0);
+    m = Compose(m, 1, 0, 0, 1, -image->m_handleX, -image->m_handleY);
+    gxtkGraphics *device = bb_graphics_renderDevice;
+    device->SetMatrix(m.a, m.b, m.c, m.d, m.tx, m.ty);
+    DrawFrame(device, image, 0, 0, frame);
+    // The pop: the outer transform again, not yet handed to the renderer.
+    g->m_matrixTop -= 6;
+    g->m_a = outer.a;
+    g->m_b = outer.b;
+    g->m_c = outer.c;
+    g->m_d = outer.d;
+    g->m_tx = outer.tx;
+    g->m_ty = outer.ty;
+    g->m_transformed =
+        (outer.a == 1 && outer.b == 0 && outer.c == 0 && outer.d == 1 && outer.tx == 0 && outer.ty == 0) ? 0 : 1;
+    g->m_matrixDirty = 1;
     return 0;
 }
 

@@ -1,6 +1,8 @@
 #include "engine/graphics/renderer.h"
 
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/graphics/surface.h"
@@ -87,9 +90,8 @@ int gxtkGraphics::BeginRender() {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(2, GL_FLOAT, sizeof(gxtkVertex), &_vertices[0].x);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(gxtkVertex), &_vertices[0].u);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(gxtkVertex), &_vertices[0].color);
+    _buffersReady = MakeBuffers();
+    PointArraysAt(false);
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -117,9 +119,57 @@ gxtkVertex *gxtkGraphics::Begin(int kind, int count, gxtkSurface *surface) {
     return first;
 }
 
+// Large batches go to the driver through a buffer object when the context has
+// one: the same bytes in the same layout, handed over in one copy. Streamed
+// from client memory, the driver stages every large batch in storage of its
+// own, fresh each time. Small batches are cheaper from client memory, where
+// the driver packs many of them into storage it keeps reusing.
+bool gxtkGraphics::MakeBuffers() {
+    const int seq = glfwGraphicsSeq;
+    if (seq == 0) return false;
+    if (_buffersSeq != seq) {
+        // Buffers of an older context died with it.
+        _buffersSeq = seq;
+        GLuint names[2] = {0, 0};
+        glGenBuffers(2, names);
+        _vertexBuffer = names[0];
+        _indexBuffer = names[1];
+        if (_indexBuffer) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_quadIndexTable), _quadIndexTable, GL_STATIC_DRAW);
+        }
+    }
+    if (!_vertexBuffer || !_indexBuffer) return false;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+    return true;
+}
+
+void gxtkGraphics::PointArraysAt(bool buffer) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer ? _vertexBuffer : 0);
+    // In a buffer object the pointers are offsets.
+    const std::uintptr_t base = buffer ? 0 : reinterpret_cast<std::uintptr_t>(_vertices);
+    glVertexPointer(2, GL_FLOAT, sizeof(gxtkVertex), reinterpret_cast<const void *>(base + offsetof(gxtkVertex, x)));
+    glTexCoordPointer(2, GL_FLOAT, sizeof(gxtkVertex), reinterpret_cast<const void *>(base + offsetof(gxtkVertex, u)));
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(gxtkVertex),
+                   reinterpret_cast<const void *>(base + offsetof(gxtkVertex, color)));
+    _arraysInBuffer = buffer;
+}
+
 void gxtkGraphics::Flush() {
     const int count = _batchCount;
     if (count == 0) return;
+    const bool streamed = _buffersReady && count >= kStreamedBatch;
+    if (streamed != _arraysInBuffer) PointArraysAt(streamed);
+    if (streamed) {
+        // Whole-buffer replacement lets the driver hand out fresh storage
+        // instead of waiting for the last draw. The size goes up in powers of
+        // two, so the storage it recycles comes in a handful of sizes; what
+        // lies past the batch is never drawn.
+        int upload = kStreamedBatch;
+        while (upload < count) upload *= 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload * sizeof(gxtkVertex)), _vertices,
+                     GL_STREAM_DRAW);
+    }
     if (_batchSurface) {
         glEnable(GL_TEXTURE_2D);
         _batchSurface->Bind();
@@ -128,7 +178,10 @@ void gxtkGraphics::Flush() {
     case 1: glDrawArrays(GL_POINTS, 0, count); break;
     case 2: glDrawArrays(GL_LINES, 0, count); break;
     case 3: glDrawArrays(GL_TRIANGLES, 0, count); break;
-    case 4: glDrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_SHORT, _quadIndexTable); break;
+    case 4:
+        glDrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_SHORT,
+                       _buffersReady ? nullptr : _quadIndexTable);
+        break;
     default:
         // Each polygon (or oval) is its own fan of _batchKind vertices.
         for (int first = 0; first < count; first += _batchKind) glDrawArrays(GL_TRIANGLE_FAN, first, _batchKind);

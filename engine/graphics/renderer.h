@@ -87,6 +87,7 @@ public:
     gxtkSurface *BatchSurface() const { return _batchSurface; }
     std::uint32_t PackedColor() const { return _packedColor; }
     const std::uint16_t *QuadIndexTable() const { return _quadIndexTable; }
+    const gxtkVertex *Vertices() const { return _vertices; }
 
 protected:
     int _width = 0, _height = 0;
@@ -102,7 +103,22 @@ protected:
     gxtkSurface *_batchSurface = nullptr;
 
 private:
+    // Batches of at least this many vertices are streamed through the
+    // vertex buffer.
+    static constexpr int kStreamedBatch = 256;
+
+    unsigned _vertexBuffer = 0, _indexBuffer = 0;
+    int _buffersSeq = -1;
+    bool _buffersReady = false;
+    bool _arraysInBuffer = false;
+
     void ReadWindowSize();
+    // Makes this context's vertex and index buffers if it has none yet and
+    // binds the index buffer; false when the context cannot have them (the
+    // client arrays and the index table in memory serve).
+    bool MakeBuffers();
+    // Points the client arrays at the vertex buffer or at _vertices.
+    void PointArraysAt(bool buffer);
     // Writes one vertex at (x, y) through the current transform.
     void Put(gxtkVertex *v, float x, float y) const;
     void PutQuad(gxtkVertex *v, float x, float y, float w, float h) const;

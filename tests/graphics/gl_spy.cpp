@@ -1,8 +1,12 @@
 #include "gl_spy.h"
 
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <dlfcn.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +38,24 @@ void Record(const char *name, std::vector<long long> args) {
     if (recordDetails) log.push_back(Call{name, std::move(args), {}, {}});
 }
 
-// The vertices [first, first + count) as the client arrays describe them.
+// Bytes [offset, offset + size) of what an array pointer refers to: client
+// memory, or the buffer object bound to target, where the pointer is an
+// offset.
+std::vector<char> Fetch(GLenum target, GLenum binding, const void *pointer, std::size_t size) {
+    std::vector<char> out(size);
+    GLint buffer = 0;
+    glGetIntegerv(binding, &buffer);
+    if (buffer != 0) {
+        glGetBufferSubData(target, reinterpret_cast<GLintptr>(pointer), static_cast<GLsizeiptr>(size), out.data());
+    } else if (pointer) {
+        std::memcpy(out.data(), pointer, size);
+    } else {
+        out.clear();
+    }
+    return out;
+}
+
+// The vertices [first, first + count) as the arrays describe them.
 std::vector<Vertex> Vertices(int first, int count) {
     std::vector<Vertex> out;
     GLvoid *xy = nullptr, *uv = nullptr, *rgba = nullptr;
@@ -43,12 +64,24 @@ std::vector<Vertex> Vertices(int first, int count) {
     glGetPointerv(GL_COLOR_ARRAY_POINTER, &rgba);
     GLint stride = 0;
     glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &stride);
-    if (!xy || !uv || !rgba || stride <= 0) return out;
-    for (int i = first; i < first + count; ++i) {
+    // One interleaved array: texture coordinates and colour follow the
+    // position at fixed offsets within each vertex.
+    // Pointers into a buffer object are offsets, null included: work on
+    // their values.
+    const auto at = [](const void *p) { return static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(p)); };
+    const std::ptrdiff_t uvAt = at(uv) - at(xy);
+    const std::ptrdiff_t rgbaAt = at(rgba) - at(xy);
+    if (stride <= 0 || count <= 0 || uvAt < 0 || rgbaAt < 0 || uvAt + 8 > stride || rgbaAt + 4 > stride) return out;
+    const std::vector<char> bytes = Fetch(GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING,
+                                          reinterpret_cast<const void *>(at(xy) + static_cast<std::ptrdiff_t>(first) * stride),
+                                          static_cast<std::size_t>(count) * static_cast<std::size_t>(stride));
+    if (bytes.empty()) return out;
+    for (int i = 0; i < count; ++i) {
+        const char *at = bytes.data() + static_cast<std::ptrdiff_t>(i) * stride;
         Vertex v{};
-        std::memcpy(&v.x, static_cast<char *>(xy) + i * stride, 8);
-        std::memcpy(&v.u, static_cast<char *>(uv) + i * stride, 8);
-        std::memcpy(&v.color, static_cast<char *>(rgba) + i * stride, 4);
+        std::memcpy(&v.x, at, 8);
+        std::memcpy(&v.u, at + uvAt, 8);
+        std::memcpy(&v.color, at + rgbaAt, 4);
         out.push_back(v);
     }
     return out;
@@ -101,11 +134,14 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid *indic
     if (glspy::recordDetails) {
         glspy::Call call{"glDrawElements", {mode, count, type}, {}, {}};
         unsigned highest = 0;
-        if (type == GL_UNSIGNED_SHORT && indices) {
-            const auto *list = static_cast<const GLushort *>(indices);
-            for (GLsizei i = 0; i < count; ++i) {
-                call.indices.push_back(list[i]);
-                if (list[i] > highest) highest = list[i];
+        if (type == GL_UNSIGNED_SHORT && count > 0) {
+            const std::vector<char> bytes = glspy::Fetch(GL_ELEMENT_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER_BINDING,
+                                                         indices, static_cast<std::size_t>(count) * 2);
+            for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+                GLushort index = 0;
+                std::memcpy(&index, bytes.data() + i, 2);
+                call.indices.push_back(index);
+                if (index > highest) highest = index;
             }
         }
         call.vertices = glspy::Vertices(0, count > 0 ? static_cast<int>(highest) + 1 : 0);
