@@ -120,6 +120,14 @@ void LoadProfileRecord(const String &record) {
     const Array<String> fields = record.Split("|");
     const int n = fields.Length();
     auto read = [&](int field) { return fields[field].ToInt(); };
+    // Fields present from `first` on go into slots[0..count), each folded
+    // into the check as it is read.
+    auto readSlots = [&](const Array<int> &slots, int first, int count, SumCheck &check) {
+        for (int field = first; field < first + count && field < n; ++field) {
+            slots[field - first] = read(field);
+            check.Add(slots[field - first]);
+        }
+    };
 
     // What stands wherever the record does not say otherwise.
     bb_uzar_SetDefaults();
@@ -132,11 +140,7 @@ void LoadProfileRecord(const String &record) {
     }
 
     SumCheck settings(bb_uzar_UZAR_GameNum);
-    for (int field = fieldSettings; field < fieldSettings + kSavedSettings && field < n; ++field) {
-        int &slot = bb_uzar_UZAR_Set[field - fieldSettings];
-        slot = read(field);
-        settings.Add(slot);
-    }
+    readSlots(bb_uzar_UZAR_Set, fieldSettings, kSavedSettings, settings);
     if (n > fieldSettingsCheck && read(fieldSettingsCheck) != settings.Value()) bb_uzar_SetDefaults();
     if (bb_uzar_UZAR_Set[setGameStamp] != bb_uzar_UZAR_GameNum) {
         // Another game's record: its name and scores mean nothing here.
@@ -146,11 +150,7 @@ void LoadProfileRecord(const String &record) {
     }
 
     SumCheck identity(bb_uzar_UZAR_GameNum);
-    for (int field = fieldName; field < fieldName + kNameSlots && field < n; ++field) {
-        int &slot = bb_uzar_UZAR_Username[field - fieldName];
-        slot = read(field);
-        identity.Add(slot);
-    }
+    readSlots(bb_uzar_UZAR_Username, fieldName, kNameSlots, identity);
     if (n > fieldUserIDA) {
         bb_uzar_UZAR_UserIDA = read(fieldUserIDA);
         identity.Add(bb_uzar_UZAR_UserIDA);
