@@ -95,7 +95,10 @@ void OverscanMarks() {
 int Scroll() {
     const int p = Pos(posScroll);
     const int target = Pos(posTarget);
-    const int g = uzar::Trunc(p - (p - target) * 0.125);
+    int g = uzar::Trunc(p - (p - target) * 0.125);
+    // Within 8 of the target an eighth truncates to nothing: step one unit
+    // instead, so the list arrives rather than halting up to 7 short.
+    if (g == p && p != target) g += target > p ? 1 : -1;
     Pos(posScroll) = std::abs(g - target) < 1 ? target : g;
     Pos(posTarget) = std::min(target, kRestTop) + Pos(posVelocity);
     int v = uzar::Clamp(Pos(posVelocity), -8, 8);
