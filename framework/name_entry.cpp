@@ -46,6 +46,11 @@ constexpr int kA = 33;
 constexpr int kTilde = 94;
 // Frames at or above this are not letters and show as a space.
 constexpr int kNoGlyph = 129;
+// Where a letter's frame goes relative to its box's centre: the font's
+// glyphs stand left of their frame's middle (text lays them out by
+// advances), so this puts the letter's ink in the middle of the box.
+constexpr float kLetterDX = 12;
+constexpr float kLetterDY = 0;
 
 void Sound(int effect) { bb_uzar_PlaySFX(effect, kRandomPitch, 1, 0); }
 
@@ -121,7 +126,7 @@ int bb_uzar_EnterName() {
         bb_uzar_SetCol(255, 255, 255, 1);
         if (bb_uzar_UZAR_Font >= 1 && bb_uzar_UZAR_Font <= 99) {
             const int c = name[i] >= kNoGlyph || name[i] < 0 ? kSpace : name[i];
-            bb_uzar_DrawImg(bb_uzar_UZAR_Font, x + 8, y - 8, c);
+            bb_uzar_DrawImg(bb_uzar_UZAR_Font, x + kLetterDX, y + kLetterDY, c);
         }
         if (i != cursor) continue;
         bb_uzar_SetRot(90);

@@ -62,7 +62,7 @@ TEST_F(NameEntry, HoldingUpStepsAtOnceThenAfter30Then15ThenEvery2) {
     // stood when the update drew it (the step comes after).
     bool drawn = false;
     for (const float *e : Images(kTestFont, 'J' - 32))
-        if (e[entryX] == BoxX(0) + 8 && e[entryY] == BoxY(0) - 8) drawn = true;
+        if (e[entryX] == BoxX(0) + 12 && e[entryY] == BoxY(0)) drawn = true;
     EXPECT_TRUE(drawn);
 
     // Released and pressed again: at once again, and down steps back.
@@ -128,7 +128,7 @@ TEST_F(NameEntry, DamagedLettersStepAsASpace) {
     Run();
     int shown = 0;
     for (const float *e : Images(kTestFont, 0))
-        if (e[entryX] == BoxX(3) + 8 && e[entryY] == BoxY(3) - 8) ++shown;
+        if (e[entryX] == BoxX(3) + 12 && e[entryY] == BoxY(3)) ++shown;
     EXPECT_EQ(shown, 1);
     TapKey(KEY_UP);
     EXPECT_EQ(Letter(3), kA);
