@@ -32,10 +32,21 @@ constexpr float kEmblemScale = 0.625f;
 constexpr int kGlowSet = 91;
 constexpr int kDoneSound = 99;
 
-// Where the player's name line sits in bb_uzar_UZAR_Cred, or -1: it is
-// filled from the profile whenever the screen runs, so a name entered after
-// start-up shows.
+// The player's record: its heading and lead-in, and where its name line
+// sits in bb_uzar_UZAR_Cred (or -1). The name is filled from the profile
+// whenever the screen runs, so a name entered after start-up shows.
+const char *const kPlayerHeading = "Player";
+const char *const kPlayerLeadIn = "Played by";
 int gPlayerLine = -1;
+
+// Refreshes the player's name line, provided the record is still there.
+void RefreshPlayerName() {
+    const int at = gPlayerLine;
+    if (at < 2 || at >= bb_uzar_UZAR_Creds) return;
+    if (!(bb_uzar_UZAR_Cred[at - 2] == String(kPlayerHeading)) || !(bb_uzar_UZAR_Cred[at - 1] == String(kPlayerLeadIn)))
+        return;
+    bb_uzar_UZAR_Cred[at] = bb_uzar_MyName();
+}
 
 bool Held(int control) { return bb_uzar_PlayKey(control) != 0; }
 
@@ -82,7 +93,7 @@ int bb_uzar_DefaultCredits() {
     bb_uzar_AddCredit("Compression", "zlib", "Copyright (c) 1995-2013", "Jean-loup Gailly and Mark Adler",
                       "zlib licence");
     gPlayerLine = bb_uzar_UZAR_Creds + 2;
-    bb_uzar_AddCredit("Player", "Played by", bb_uzar_MyName(), "", "");
+    bb_uzar_AddCredit(kPlayerHeading, kPlayerLeadIn, bb_uzar_MyName(), "", "");
     if (gPlayerLine + 2 >= bb_uzar_UZAR_Creds) gPlayerLine = -1;
     return 0;
 }
@@ -90,7 +101,7 @@ int bb_uzar_DefaultCredits() {
 int bb_uzar_Credits() {
     const int w = bb_uzar_jscrw, h = bb_uzar_jscrh;
     const double t = bb_app_Millisecs();
-    if (gPlayerLine >= 0 && gPlayerLine < bb_uzar_UZAR_Creds) bb_uzar_UZAR_Cred[gPlayerLine] = bb_uzar_MyName();
+    RefreshPlayerName();
 
     // Timing: one degree per update, five while a direction is held.
     const bool fast = Held(ctlUp) || Held(ctlLeft) || Held(ctlRight) || Held(ctlDown);

@@ -202,6 +202,8 @@ TEST_F(Credits, RecordsPastTheStoreAreIgnored) {
     ASSERT_EQ(list.size(), 17u);
     EXPECT_EQ(list[0].text, "Heading0");
     EXPECT_EQ(list[16].text, "Heading16");
+    // Where the player's name stood before, another record's line is left alone.
+    for (int r = 0; r < 204; ++r) EXPECT_EQ(bb_uzar_UZAR_Cred[5 * r + 2].ToUtf8(), "two") << r;
 }
 
 TEST_F(Credits, ThePlayerRecordFollowsTheName) {
