@@ -30,7 +30,6 @@ constexpr int kEngineFrame = 9;
 // they fit between the header lines above and below them.
 constexpr float kEmblemScale = 0.625f;
 constexpr int kGlowSet = 91;
-constexpr int kDoneSound = 99;
 
 // The player's record: its heading and lead-in, and where its name line
 // sits in bb_uzar_UZAR_Cred (or -1). The name is filled from the profile
@@ -48,7 +47,7 @@ void RefreshPlayerName() {
     bb_uzar_UZAR_Cred[at] = bb_uzar_MyName();
 }
 
-bool Held(int control) { return bb_uzar_PlayKey(control) != 0; }
+using uzar::ControlHeld;
 
 float Clamp01(double x) { return static_cast<float>(uzar::Clamp(x, 0.0, 1.0)); }
 
@@ -104,7 +103,7 @@ int bb_uzar_Credits() {
     RefreshPlayerName();
 
     // Timing: one degree per update, five while a direction is held.
-    const bool fast = Held(ctlUp) || Held(ctlLeft) || Held(ctlRight) || Held(ctlDown);
+    const bool fast = ControlHeld(ctlUp) || ControlHeld(ctlLeft) || ControlHeld(ctlRight) || ControlHeld(ctlDown);
     int angle = bb_uzar_UZAR_CredTickA + (fast ? kFastStep : 1);
     if (angle > kLastAngle) {
         angle -= 360;
@@ -117,13 +116,14 @@ int bb_uzar_Credits() {
 
     uzar::OverlayBackdrop();
 
-    const bool closing = Held(10) || Held(11) || Held(12) || Held(ctlPause) || bb_uzar_mdAll != 0;
+    const bool closing = ControlHeld(ctlButton1) || ControlHeld(ctlButton1 + 1) || ControlHeld(ctlButton1 + 2) ||
+                         ControlHeld(ctlPause) || bb_uzar_mdAll != 0;
     if (!closing) {
         bb_uzar_kdis[lockClose] = 0;
     } else if (bb_uzar_kdis[lockClose] == 0) {
         bb_uzar_LockKeys();
         bb_uzar_UZAR_OptCred = kOverlayNone;
-        bb_uzar_PlaySFX(kDoneSound, kRandomPitch, 1, 0);
+        uzar::OverlaySound(uzar::kDoneSound);
     }
 
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);

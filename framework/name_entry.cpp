@@ -29,12 +29,14 @@ constexpr int kFirstDelay = 30;
 constexpr int kDelayShrink = 15;
 constexpr int kFastest = 2;
 
+// Action buttons 1, 2 and 4.
+constexpr int ctlAdvance = ctlButton1;
+constexpr int ctlDelete = ctlButton1 + 1;
+constexpr int ctlFinish = ctlButton1 + 3;
+// Read directly as well: Enter is also action 1, but finishes instead.
 constexpr int kKeyEnter = 13;
 constexpr int kIconsSet = 90;
 constexpr int kFinishFrame = 11;
-
-constexpr int kMoveSound = 98;
-constexpr int kDoneSound = 99;
 
 // Letter values: 0 is a space; the cycle's landmarks.
 constexpr int kSpace = 0;
@@ -52,9 +54,10 @@ constexpr int kNoGlyph = 129;
 constexpr float kLetterDX = 12;
 constexpr float kLetterDY = 0;
 
-void Sound(int effect) { bb_uzar_PlaySFX(effect, kRandomPitch, 1, 0); }
-
-bool Held(int control) { return bb_uzar_PlayKey(control) != 0; }
+using uzar::ControlHeld;
+using uzar::kDoneSound;
+using uzar::kMoveSound;
+using uzar::OverlaySound;
 
 }  // namespace
 
@@ -92,8 +95,8 @@ int bb_uzar_EnterName() {
     uzar::OverlayBackdrop();
 
     bool idle = true;
-    for (int control : {10, 11, 12, 13, ctlPause, ctlUp, ctlLeft, ctlRight, ctlDown})
-        if (Held(control)) idle = false;
+    for (int control : {ctlAdvance, ctlDelete, ctlButton1 + 2, ctlFinish, ctlPause, ctlUp, ctlLeft, ctlRight, ctlDown})
+        if (ControlHeld(control)) idle = false;
     if (idle) lock = 0;
 
     bb_uzar_SetSize(1.25f, kSameScale);
@@ -142,37 +145,37 @@ int bb_uzar_EnterName() {
     int &countdown = bb_uzar_kdis[repeatCountdown];
     int &interval = bb_uzar_kdis[repeatInterval];
     countdown = std::max(countdown - 1, 0);
-    const bool previous = Held(ctlDown) || previousTouched;
-    const bool next = Held(ctlUp) || nextTouched;
+    const bool previous = ControlHeld(ctlDown) || previousTouched;
+    const bool next = ControlHeld(ctlUp) || nextTouched;
     if (!previous && !next) {
         countdown = 0;
         interval = kFirstDelay;
     } else if (countdown == 0) {
         name[cursor] = previous ? uzar::PreviousLetter(name[cursor]) : uzar::NextLetter(name[cursor]);
-        Sound(kMoveSound);
+        OverlaySound(kMoveSound);
         countdown = interval;
         interval = std::max(interval - kDelayShrink, kFastest);
     }
 
-    if (Held(ctlLeft) && lock == 0) {
+    if (ControlHeld(ctlLeft) && lock == 0) {
         cursor -= 1;
-        Sound(kMoveSound);
+        OverlaySound(kMoveSound);
         lock = 1;
-    } else if (Held(ctlRight) && lock == 0) {
+    } else if (ControlHeld(ctlRight) && lock == 0) {
         cursor += 1;
-        Sound(kMoveSound);
+        OverlaySound(kMoveSound);
         lock = 1;
     }
-    if (Held(11) && !Held(ctlRight) && lock == 0) {
+    if (ControlHeld(ctlDelete) && !ControlHeld(ctlRight) && lock == 0) {
         name[cursor] = kSpace;
         cursor = std::max(cursor - 1, 0);
-        Sound(kMoveSound);
+        OverlaySound(kMoveSound);
         lock = 1;
     }
-    if (Held(10) && lock == 0 && !bb_input_KeyDown(kKeyEnter)) {
+    if (ControlHeld(ctlAdvance) && lock == 0 && !bb_input_KeyDown(kKeyEnter)) {
         const int letter = name[cursor];
         cursor = std::min(cursor + 1, kLastBox);
-        Sound(kMoveSound);
+        OverlaySound(kMoveSound);
         lock = 1;
         if (name[cursor] == kSpace) name[cursor] = letter;
     }
@@ -192,8 +195,8 @@ int bb_uzar_EnterName() {
     bb_uzar_Text(48, 66, "\xC2\xACI", 1, 1);
     bb_uzar_ResetDraw();
 
-    if (lock == 0 && (Held(13) || Held(ctlPause) || bb_input_KeyDown(kKeyEnter) || finishTouched)) {
-        Sound(kDoneSound);
+    if (lock == 0 && (ControlHeld(ctlFinish) || ControlHeld(ctlPause) || bb_input_KeyDown(kKeyEnter) || finishTouched)) {
+        OverlaySound(kDoneSound);
         bb_uzar_UZAR_ForceSend = 1;
         bb_uzar_UZAR_OptCred = kOverlayNone;
         bb_uzar_LockKeys();

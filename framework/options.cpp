@@ -52,13 +52,9 @@ constexpr int kPanelH = 68;
 constexpr int kStylePlain = 0;
 constexpr int kStyleAxis = 2;
 
-constexpr int kMoveSound = 98;
-constexpr int kDoneSound = 99;
-
-void Sound(int effect) { bb_uzar_PlaySFX(effect, kRandomPitch, 1, 0); }
-
-bool Held(int control) { return bb_uzar_PlayKey(control) != 0; }
-
+using uzar::ControlHeld;
+using uzar::kDoneSound;
+using uzar::kMoveSound;
 int &Pos(int slot) { return bb_uzar_UZAR_MenuPos[slot]; }
 int &Lock(int slot) { return bb_uzar_kdis[slot]; }
 
@@ -111,7 +107,7 @@ int Scroll() {
 void Close() {
     bb_uzar_LockKeys();
     bb_uzar_UZAR_OptCred = kOverlayNone;
-    Sound(kDoneSound);
+    uzar::OverlaySound(kDoneSound);
 }
 
 }  // namespace
@@ -129,6 +125,10 @@ void OverlayBackdrop() {
             bb_uzar_DrawImg(kOptionsSet, static_cast<float>(i * 64 + c), static_cast<float>(j * 64 - c), kTileFrame);
     bb_uzar_ResetDraw();
 }
+
+void OverlaySound(int effect) { bb_uzar_PlaySFX(effect, kRandomPitch, 1, 0); }
+
+bool ControlHeld(int control) { return bb_uzar_PlayKey(control) != 0; }
 
 }  // namespace uzar
 
@@ -170,9 +170,9 @@ int bb_uzar_Options() {
         if (Pos(posVelocity) < -3 || Pos(posVelocity) > 3) Lock(lockDragged) = 1;
     }
 
-    if (!Held(ctlButton1) && !Held(ctlButton1 + 1)) Lock(lockAction) = 0;
-    if (!Held(ctlLeft) && !Held(ctlRight)) Lock(lockSideways) = 0;
-    if (!Held(ctlUp) && !Held(ctlDown)) Lock(lockUpDown) = 0;
+    if (!ControlHeld(ctlButton1) && !ControlHeld(ctlButton1 + 1)) Lock(lockAction) = 0;
+    if (!ControlHeld(ctlLeft) && !ControlHeld(ctlRight)) Lock(lockSideways) = 0;
+    if (!ControlHeld(ctlUp) && !ControlHeld(ctlDown)) Lock(lockUpDown) = 0;
     if (bb_uzar_mdAll == 0) {
         Lock(lockPress) = pressFree;
         Lock(lockPointerRow) = 0;
@@ -180,21 +180,21 @@ int bb_uzar_Options() {
 
     if (Lock(lockUpDown) == 0) {
         bool moved = false;
-        if (Held(ctlUp) && Pos(posSelected) > 0) {
+        if (ControlHeld(ctlUp) && Pos(posSelected) > 0) {
             Pos(posSelected) -= 1;
             moved = true;
-        } else if (Held(ctlDown) && Pos(posSelected) < lastRow) {
+        } else if (ControlHeld(ctlDown) && Pos(posSelected) < lastRow) {
             Pos(posSelected) += 1;
             moved = true;
         }
         if (moved) {
             Lock(lockUpDown) = 1;
-            Sound(kMoveSound);
+            uzar::OverlaySound(kMoveSound);
             Lock(lockDragged) = 0;
         }
     }
 
-    const bool closing = Held(ctlButton1 + 2) || Held(ctlPause);
+    const bool closing = ControlHeld(ctlButton1 + 2) || ControlHeld(ctlPause);
     if (closing && Lock(lockClose) == 0) {
         Close();
         Lock(lockDragged) = 0;
@@ -235,7 +235,7 @@ int bb_uzar_Option(int y, int slot, int row, int icon, String label, int min, in
             isSelected = true;
             Lock(lockPress) = pressTook;
             Lock(lockPointerRow) = 1;
-            Sound(kMoveSound);
+            uzar::OverlaySound(kMoveSound);
         }
     }
 
@@ -260,7 +260,7 @@ int bb_uzar_Option(int y, int slot, int row, int icon, String label, int min, in
             Lock(lockPress) = pressTook;
             Lock(lockPointerRow) = 1;
             v = 1 - v;
-            Sound(kMoveSound);
+            uzar::OverlaySound(kMoveSound);
         }
     } else if (min == 0 && max == 10) {
         for (int i = 0; i <= 10; ++i) {
@@ -273,7 +273,7 @@ int bb_uzar_Option(int y, int slot, int row, int icon, String label, int min, in
                 Lock(lockPress) = pressMarker;
                 if (v != i) {
                     v = i;
-                    Sound(kMoveSound);
+                    uzar::OverlaySound(kMoveSound);
                 }
             }
         }
@@ -281,21 +281,21 @@ int bb_uzar_Option(int y, int slot, int row, int icon, String label, int min, in
 
     int result = 0;
     if (isSelected) {
-        if (Held(ctlLeft) && Lock(lockSideways) == 0) {
+        if (ControlHeld(ctlLeft) && Lock(lockSideways) == 0) {
             Lock(lockSideways) = 1;
             v -= 1;
-            Sound(kMoveSound);
+            uzar::OverlaySound(kMoveSound);
         }
-        if (Held(ctlRight) && Lock(lockSideways) == 0) {
+        if (ControlHeld(ctlRight) && Lock(lockSideways) == 0) {
             Lock(lockSideways) = 1;
             v += 1;
-            Sound(kMoveSound);
+            uzar::OverlaySound(kMoveSound);
         }
         if (v < min) v = min;
         if (v > max) v = max;
-        if (Lock(lockAction) == 0 && (Held(ctlButton1) || Held(ctlButton1 + 1))) {
+        if (Lock(lockAction) == 0 && (ControlHeld(ctlButton1) || ControlHeld(ctlButton1 + 1))) {
             v = v == min ? max : min;
-            Sound(kDoneSound);
+            uzar::OverlaySound(kDoneSound);
             bb_uzar_LockKeys();
             result = 1;
         }

@@ -11,10 +11,18 @@ int bb_uzar_Options();
 // stick-axis texts. A 0..10 range shows eleven value markers.
 int bb_uzar_Option(int y, int slot, int row, int icon, String label, int min, int max, int style);
 
+// What the options, name-entry and credits overlays share.
 namespace uzar {
 
-// The slowly turning background colour with its field of drifting tiles,
-// shared by the options, name-entry and credits overlays.
+// Interface sounds: a move or change, and an activation or closing.
+constexpr int kMoveSound = 98;
+constexpr int kDoneSound = 99;
+
+// The slowly turning background colour with its field of drifting tiles.
 void OverlayBackdrop();
+// Plays an interface sound the way the overlays do.
+void OverlaySound(int effect);
+// True while the control is held on any device.
+bool ControlHeld(int control);
 
 }  // namespace uzar

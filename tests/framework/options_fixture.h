@@ -86,23 +86,23 @@ protected:
             if (line.text == text) return true;
         return false;
     }
-    // Recorded rectangles of the given size.
-    static std::vector<const float *> Rects(float w, float h) {
+    // Recorded entries that pass the test.
+    template <class Test>
+    static std::vector<const float *> Entries(Test test) {
         std::vector<const float *> found;
-        for (int i = 0; i < bb_uzar_Sprtup; ++i) {
-            const float *e = Entry(i);
-            if (e[entryKind] == DrawKindRect && e[entryW] == w && e[entryH] == h) found.push_back(e);
-        }
+        for (int i = 0; i < bb_uzar_Sprtup; ++i)
+            if (test(Entry(i))) found.push_back(Entry(i));
         return found;
+    }
+    // Rectangles of the given size.
+    static std::vector<const float *> Rects(float w, float h) {
+        return Entries([&](const float *e) { return e[entryKind] == DrawKindRect && e[entryW] == w && e[entryH] == h; });
     }
     // Images of one set and frame.
     static std::vector<const float *> Images(int set, int frame) {
-        std::vector<const float *> found;
-        for (int i = 0; i < bb_uzar_Sprtup; ++i) {
-            const float *e = Entry(i);
-            if (e[entryKind] == DrawKindImage && e[entrySet] == set && e[entryFrame] == frame) found.push_back(e);
-        }
-        return found;
+        return Entries([&](const float *e) {
+            return e[entryKind] == DrawKindImage && e[entrySet] == set && e[entryFrame] == frame;
+        });
     }
     // Sound effects are played at a random pitch: each one takes one step of
     // the generator, which nothing else on these screens does.
