@@ -201,7 +201,9 @@ TEST_F(Options, TheValueTextsShowTheSetting) {
     for (const Case &c : cases) {
         bb_uzar_UZAR_Set[c.slot] = c.value;
         Run();
-        if (c.text) EXPECT_TRUE(Shows(c.text)) << c.text;
+        if (c.text) {
+            EXPECT_TRUE(Shows(c.text)) << c.text;
+        }
     }
     // A value outside 0..1 on a row that is not selected shows no text and
     // keeps its value.
