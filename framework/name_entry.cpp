@@ -92,6 +92,10 @@ int bb_uzar_EnterName() {
     int &lock = bb_uzar_kdis[lockButtons];
     int *name = bb_uzar_UZAR_Username.Data();
 
+    // The cursor's slot also holds the options list's scroll target; a value
+    // that is no box starts at the first one rather than reading past the name.
+    if (cursor < 0 || cursor > kLastBox) cursor = 0;
+
     uzar::OverlayBackdrop();
 
     bool idle = true;

@@ -134,6 +134,18 @@ TEST_F(NameEntry, DamagedLettersStepAsASpace) {
     EXPECT_EQ(Letter(3), kA);
 }
 
+TEST_F(NameEntry, ACursorSlotLeftByTheOptionsStartsAtTheFirstBox) {
+    SetName("AB");
+    for (int left : {128, -40, 13}) {
+        bb_uzar_UZAR_MenuPos[kCursor] = left;
+        Run();
+        EXPECT_EQ(Cursor(), 0) << left;
+        TapKey(KEY_UP);
+        EXPECT_EQ(Name(), "BB           ") << left;
+        SetName("AB");
+    }
+}
+
 TEST_F(NameEntry, TheCursorWrapsAndAction1StopsAtTheEnd) {
     struct Case {
         int from;
