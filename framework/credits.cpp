@@ -71,26 +71,25 @@ int bb_uzar_AddCredit(String heading, String line1, String line2, String line3, 
 }
 
 int bb_uzar_DefaultCredits() {
+    // No line is longer than 30 characters: at the record's size that keeps
+    // it clear of the heading list on a wide screen.
     bb_uzar_AddCredit("Plimwick", "A tower-painting arcade game", "made in this repository", "with its own engine",
                       "and framework");
     bb_uzar_AddCredit("Language", "Written in", "C++20", "built with CMake and Ninja", "tested with GoogleTest");
     bb_uzar_AddCredit("Graphics", "Every picture painted by", "plim-assets", "from tools/assets", "");
     bb_uzar_AddCredit("Sound Effects", "Every sound synthesised by", "plim-assets", "from tools/assets", "");
-    bb_uzar_AddCredit("Music", "Every tune composed and mixed by", "plim-assets", "from tools/assets",
-                      "encoded with libvorbisenc");
-    bb_uzar_AddCredit("Levels", "300 tower layouts from", "plim-levelgen", "from tools/levelgen", "");
-    bb_uzar_AddCredit("Font", "Letters drawn from", "DejaVu Fonts", "Bitstream Vera Fonts Copyright (c) 2003",
-                      "Bitstream, Inc. DejaVu changes: public domain");
-    bb_uzar_AddCredit("Window and Input", "GLFW", "Copyright (c) 2002-2006 Marcus Geelnard",
-                      "Copyright (c) 2006-2019 Camilla Loewy", "zlib/libpng licence");
-    bb_uzar_AddCredit("Audio", "OpenAL Soft", "Copyright (c) 1999-2014 the OpenAL team",
-                      "GNU Lesser General Public Licence 2", "linked as a shared library");
-    bb_uzar_AddCredit("Image and Tune Decoding", "stb_image and stb_vorbis", "by Sean Barrett",
-                      "public domain or MIT licence", "");
-    bb_uzar_AddCredit("Ogg Vorbis", "libvorbis and libogg", "Copyright (c) 2002-2020", "Xiph.org Foundation",
-                      "BSD licence");
-    bb_uzar_AddCredit("Compression", "zlib", "Copyright (c) 1995-2013", "Jean-loup Gailly and Mark Adler",
-                      "zlib licence");
+    bb_uzar_AddCredit("Music", "Every tune synthesised by", "plim-assets", "from tools/assets", "");
+    bb_uzar_AddCredit("Levels", "300 tower layouts written by", "plim-levelgen", "from tools/levelgen",
+                      "2 drawn by hand, 298 generated");
+    bb_uzar_AddCredit("Font", "DejaVu Fonts", "(c) 2003 Bitstream, Inc.", "DejaVu changes are", "in the public domain");
+    bb_uzar_AddCredit("Window and Input", "GLFW", "(c) 2002-2006 Marcus Geelnard", "(c) 2006-2019 Camilla Loewy",
+                      "zlib/libpng licence");
+    bb_uzar_AddCredit("Audio", "OpenAL Soft", "(c) 1999-2014 the OpenAL team", "GNU LGPL version 2 or later",
+                      "linked as a shared library");
+    bb_uzar_AddCredit("Images, Tunes and Glyphs", "stb_image and stb_vorbis", "stb_truetype, stb_image_write",
+                      "by Sean Barrett", "public domain or MIT licence");
+    bb_uzar_AddCredit("Ogg Vorbis", "libvorbis and libogg", "(c) 2002-2020", "Xiph.org Foundation", "BSD licence");
+    bb_uzar_AddCredit("Compression", "zlib", "(c) 1995-2013", "Jean-loup Gailly, Mark Adler", "zlib licence");
     gPlayerLine = bb_uzar_UZAR_Creds + 2;
     bb_uzar_AddCredit(kPlayerHeading, kPlayerLeadIn, bb_uzar_MyName(), "", "");
     if (gPlayerLine + 2 >= bb_uzar_UZAR_Creds) gPlayerLine = -1;

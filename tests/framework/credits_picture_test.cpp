@@ -40,4 +40,21 @@ TEST_F(CreditsPicture, ARecordInItsGlow) {
     EXPECT_GT(p.Light(700, 26, 100, 20), 20) << "800:600";
 }
 
+TEST_F(CreditsPicture, TheWidestRecordInAWideWindow) {
+    Open(1280, 720);  // a virtual screen of 800 x 450
+    bb_uzar_DefaultCredits();
+    bb_uzar_AddCredit("", "", "", "", "");
+    bb_uzar_UZAR_CredTickB = 30;  // "Font", the longest lines
+    bb_uzar_UZAR_CredTickA = 10;
+    bb_uzar_UZAR_OptCred = kOverlayCredits;
+    for (int i = 0; i < 79; ++i) Update([] { bb_uzar_Credits(); });
+    const Picture p = Frame([] { bb_uzar_Credits(); });
+    ASSERT_TRUE(p.Save(OutputPath("credits_screen_wide")));
+    // The longest line stays clear of both window edges.
+    const int y = static_cast<int>((225 + 64 - 12) * 1.6);
+    EXPECT_GT(p.Light(0, y, 1280, static_cast<int>(24 * 1.6)), 200);
+    EXPECT_EQ(p.Light(0, y, 12, static_cast<int>(24 * 1.6)), 0);
+    EXPECT_EQ(p.Light(1268, y, 12, static_cast<int>(24 * 1.6)), 0);
+}
+
 }  // namespace

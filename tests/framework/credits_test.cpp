@@ -87,6 +87,34 @@ TEST_F(Credits, TheMiddleShowsEveryRecordButTheEmptyLast) {
     EXPECT_EQ(std::count(shown.begin(), shown.end(), 65), 0);
 }
 
+TEST_F(Credits, EveryDefaultRecordStaysClearOfTheHeadingList) {
+    // A wide screen, where the heading list reaches up beside the record.
+    bb_uzar_jscrw = 800;
+    bb_uzar_jscrh = 450;
+    const int records = bb_uzar_UZAR_Creds / 5 - 1;  // the empty one is never shown
+    auto glyphs = [](float scale) {
+        return Entries([scale](const float *e) {
+            return e[entryKind] == DrawKindImage && e[entrySet] == kTestFont &&
+                   std::fabs(e[styleScaleX] - scale) < 1e-4f;
+        });
+    };
+    for (int r = 0; r < records; ++r) {
+        SCOPED_TRACE(bb_uzar_UZAR_Cred[5 * r].ToUtf8());
+        bb_uzar_UZAR_CredTickB = 5 * r;
+        bb_uzar_UZAR_CredTickA = 89;
+        Run();
+        float listRight = 0;
+        for (const float *e : glyphs(0.25f)) listRight = std::max(listRight, e[entryX]);
+        const std::vector<const float *> record = glyphs(0.75f);
+        ASSERT_FALSE(record.empty());
+        // A glyph's ink reaches about 24 of its units left of its place.
+        for (const float *e : record) {
+            EXPECT_GT(e[entryX] - 24 * 0.75f, listRight);
+            EXPECT_LT(e[entryX], 800);
+        }
+    }
+}
+
 TEST_F(Credits, TheRecordIsInvisibleAtMinus90And270) {
     struct Case {
         int angleBefore;  // the update adds 1
