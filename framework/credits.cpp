@@ -1,7 +1,5 @@
 #include "framework/credits.h"
 
-#include <cmath>
-#include <initializer_list>
 
 #include "engine/app/app.h"
 #include "framework/assets.h"
@@ -110,7 +108,7 @@ int bb_uzar_Credits() {
     }
     bb_uzar_UZAR_CredTickA = angle;
     // The last record (the game's empty one) is never shown in the middle.
-    if (bb_uzar_UZAR_CredTickB >= bb_uzar_UZAR_Creds - kRecord) bb_uzar_UZAR_CredTickB = 0;
+    if (bb_uzar_UZAR_CredTickB < 0 || bb_uzar_UZAR_CredTickB >= bb_uzar_UZAR_Creds - kRecord) bb_uzar_UZAR_CredTickB = 0;
     const int first = bb_uzar_UZAR_CredTickB;
 
     uzar::OverlayBackdrop();

@@ -55,6 +55,7 @@ constexpr int kStyleAxis = 2;
 using uzar::ControlHeld;
 using uzar::kDoneSound;
 using uzar::kMoveSound;
+
 int &Pos(int slot) { return bb_uzar_UZAR_MenuPos[slot]; }
 int &Lock(int slot) { return bb_uzar_kdis[slot]; }
 
