@@ -242,4 +242,45 @@ TEST_F(Pictures, TheLoadingScreenBuildsTheEmblemAndTheTitleFollows) {
     }
 }
 
+TEST_F(Pictures, ThePauseMenuAndTheEndOfGameBanner) {
+    Updates(61 + 60);
+    Tap(13);  // "Start Game"
+    Tap(13);  // "Normal"
+    Updates(30);
+    ASSERT_EQ(bb_uzar_UZAR_GameMode, kModePlaying);
+    Tap(27);
+    Updates(40);
+    ASSERT_EQ(bb_uzar_UZAR_Paused, 1);
+    {
+        Picture p = Capture("pause");
+        // Black behind everything; the title and the toy on the right, the
+        // buttons slid in on the left.
+        EXPECT_LT(p.ShareNotLike(W() / 2 - 200, 8, 120, 60, Rgb{0, 0, 0}, 6), 0.01);
+        EXPECT_GT(p.ShareBright(W() - 256 - 120, H() / 2 - 80, 240, 160, 150), 0.01) << "Paused";
+        for (int i = -1; i <= 1; ++i)
+            EXPECT_GT(p.ShareNotLike(64 - 40, H() / 2 + 128.0f * i - 40, 80, 80, Rgb{0, 0, 0}, 30), 0.3)
+                << "button " << i;
+    }
+    Tap(38);  // up to quit
+    Tap(13);
+    ASSERT_EQ(bb_uzar_UZAR_EndReason, kEndQuit);
+    Updates(50 - bb_uzar_UZAR_EndofGame);
+    {
+        Picture p = Capture("banner");
+        EXPECT_GT(p.ShareBright(W() * 0.35f - 60, H() / 2 - 36 - 20, 120, 40), 0.05) << "Quit";
+        EXPECT_GT(p.ShareBright(W() * 0.65f - 60, H() / 2 + 36 - 20, 120, 40), 0.05) << "Game";
+    }
+    Updates(130 - bb_uzar_UZAR_EndofGame);
+    ASSERT_EQ(bb_uzar_UZAR_GameMode, kModeMenus);
+    Capture("banner_leaving");
+    Updates(40);
+    ASSERT_EQ(bb_uzar_UZAR_EndofGame, 0);
+    {
+        Picture p = Capture("title_after_game");
+        // Back on the difficulty list, the title art settled again.
+        EXPECT_GT(p.ShareNotLike(W() / 2 - 150, 40, 300, 120, p.At(W() / 2, H() - 4)), 0.3) << "the logo";
+        EXPECT_GT(p.ShareBright(W() * 0.25f, H() - 96 - 16, 120, 32), 0.03) << "Normal";
+    }
+}
+
 }  // namespace
