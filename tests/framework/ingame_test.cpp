@@ -48,6 +48,23 @@ protected:
         Tap(KEY_ESCAPE);
         ASSERT_EQ(bb_uzar_UZAR_Paused, 1);
     }
+    // Back to plain play between cases.
+    void BackToPlay() {
+        bb_uzar_UZAR_Paused = 0;
+        bb_uzar_UZAR_EndofGame = 0;
+        bb_uzar_UZAR_EndReason = 0;
+        bb_uzar_UZAR_OptCred = kOverlayNone;
+        Steps(2);
+    }
+    struct Outcome {
+        int paused, endOfGame, endReason, overlay;
+    };
+    static void ExpectOutcome(const Outcome &want) {
+        EXPECT_EQ(bb_uzar_UZAR_Paused, want.paused);
+        EXPECT_EQ(bb_uzar_UZAR_EndofGame, want.endOfGame);
+        EXPECT_EQ(bb_uzar_UZAR_EndReason, want.endReason);
+        EXPECT_EQ(bb_uzar_UZAR_OptCred, want.overlay);
+    }
     static int Selection() { return bb_uzar_UZAR_MenuPos[40]; }
     static int ColumnX() { return bb_uzar_UZAR_MenuPos[41]; }
 
@@ -88,21 +105,18 @@ TEST_F(InGame, ThePauseMenusKeysMoveWithinItsThreeButtonsAndActivate) {
     struct Case {
         std::vector<int> moves;
         int selection;
-        int paused, endOfGame, endReason, overlay;
+        Outcome outcome;
     };
     const Case cases[] = {
-        {{}, 1, 0, 0, 0, kOverlayNone},                          // resume
+        {{}, 1, {0, 0, 0, kOverlayNone}},  // resume
         // quit: the banner starts in the same update
-        {{KEY_UP}, 0, 0, 2, kEndQuit, kOverlayNone},
-        {{KEY_UP, KEY_UP}, 0, 0, 2, kEndQuit, kOverlayNone},     // stays on quit
-        {{KEY_DOWN}, 2, 1, 0, 0, kOverlayOptions},               // options over the paused game
-        {{KEY_DOWN, KEY_DOWN}, 2, 1, 0, 0, kOverlayOptions},     // stays on options
+        {{KEY_UP}, 0, {0, 2, kEndQuit, kOverlayNone}},
+        {{KEY_UP, KEY_UP}, 0, {0, 2, kEndQuit, kOverlayNone}},  // stays on quit
+        {{KEY_DOWN}, 2, {1, 0, 0, kOverlayOptions}},            // options over the paused game
+        {{KEY_DOWN, KEY_DOWN}, 2, {1, 0, 0, kOverlayOptions}},  // stays on options
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.selection);
-        bb_uzar_UZAR_EndofGame = 0;
-        bb_uzar_UZAR_EndReason = 0;
-        bb_uzar_UZAR_OptCred = kOverlayNone;
         bb_uzar_UZAR_MenuPos[40] = 1;
         OpenPauseMenu();
         for (int key : c.moves) Tap(key);
@@ -110,13 +124,8 @@ TEST_F(InGame, ThePauseMenusKeysMoveWithinItsThreeButtonsAndActivate) {
         Press(KEY_ENTER);
         Step();
         Release(KEY_ENTER);
-        EXPECT_EQ(bb_uzar_UZAR_Paused, c.paused);
-        EXPECT_EQ(bb_uzar_UZAR_EndofGame, c.endOfGame);
-        EXPECT_EQ(bb_uzar_UZAR_EndReason, c.endReason);
-        EXPECT_EQ(bb_uzar_UZAR_OptCred, c.overlay);
-        bb_uzar_UZAR_Paused = 0;
-        bb_uzar_UZAR_EndofGame = 0;
-        Steps(2);
+        ExpectOutcome(c.outcome);
+        BackToPlay();
     }
 }
 
@@ -159,13 +168,13 @@ TEST_F(InGame, TheButtonColumnSlidesInStaysAndSlidesOutWhenIdle) {
 TEST_F(InGame, TouchingAButtonActivatesIt) {
     struct Case {
         float y;  // from the middle of the screen
-        int paused, endOfGame, overlay;
+        Outcome outcome;
     };
-    const Case cases[] = {{-128, 0, 2, kOverlayNone}, {0, 0, 0, kOverlayNone}, {128, 1, 0, kOverlayOptions}};
+    const Case cases[] = {{-128, {0, 2, kEndQuit, kOverlayNone}},
+                          {0, {0, 0, 0, kOverlayNone}},
+                          {128, {1, 0, 0, kOverlayOptions}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.y);
-        bb_uzar_UZAR_EndofGame = 0;
-        bb_uzar_UZAR_OptCred = kOverlayNone;
         OpenPauseMenu();
         Steps(20);
         ASSERT_EQ(ColumnX(), 64);
@@ -173,12 +182,8 @@ TEST_F(InGame, TouchingAButtonActivatesIt) {
         Mouse(64 + 47, 300 + c.y - 47, true);
         Step();
         Mouse(64 + 47, 300 + c.y - 47, false);
-        EXPECT_EQ(bb_uzar_UZAR_Paused, c.paused);
-        EXPECT_EQ(bb_uzar_UZAR_EndofGame, c.endOfGame);
-        EXPECT_EQ(bb_uzar_UZAR_OptCred, c.overlay);
-        bb_uzar_UZAR_Paused = 0;
-        bb_uzar_UZAR_EndofGame = 0;
-        Steps(2);
+        ExpectOutcome(c.outcome);
+        BackToPlay();
     }
     // Just outside the box nothing happens.
     OpenPauseMenu();

@@ -7,7 +7,6 @@
 
 #include <AL/al.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,6 +14,7 @@
 
 #include "game/my_game.h"
 #include "tests/framework/fixture.h"
+#include "tests/support/wave_output.h"
 
 namespace flowtest {
 
@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 // The generated data folder of this build tree.
 inline std::string RealData() { return std::string(PLIM_BUILD_DIR) + "/data"; }
 
-class FlowGame : public plimtest::TestGame {
+// A test game object whose stored state stays in memory.
+template <class Base>
+class StateInMemory : public Base {
 public:
     std::string stored;
     int SaveState(String state) override {
@@ -33,24 +35,29 @@ public:
     String LoadState() override { return String(stored.c_str()); }
 };
 
-// One audio device per process, opened on the wave backend before any other
-// OpenAL call (the library reads its configuration once).
+using FlowGame = StateInMemory<plimtest::TestGame>;
+
+// One audio device per process, mixing into a wave file.
 inline gxtkAudio *Device() {
     static gxtkAudio *device = [] {
-        const fs::path dir = fs::temp_directory_path() / ("plim_flow_audio_" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        std::ofstream(dir / "alsoft.conf") << "[general]\ndrivers=wave\n[wave]\nfile=" << (dir / "mix.wav").string()
-                                           << "\n";
-        setenv("ALSOFT_CONF", (dir / "alsoft.conf").c_str(), 1);
-        unsetenv("ALSOFT_DRIVERS");
-        auto *d = new gxtkAudio();
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(fs::temp_directory_path() / ("plim_flow_audio_" + std::to_string(getpid())), ignored);
-        });
-        return d;
+        plimtest::UseWaveOutput();
+        return new gxtkAudio();
     }();
     return device;
+}
+
+// The program keeps its assets for good; a test gives them back.
+inline void FreeAssets() {
+    for (c_Sound *&sound : bb_uzar_UZAR_SFX) {
+        if (!sound) continue;
+        delete sound->m_sample;
+        delete sound;
+        sound = nullptr;
+    }
+    for (c_Image *&image : bb_uzar_UZAR_Img) {
+        delete image;
+        image = nullptr;
+    }
 }
 
 // Keys as the window reports them.
@@ -73,17 +80,7 @@ protected:
             Device()->StopChannel(c);
             if (c != gxtkAudio::kMusicChannel) Device()->_channels[c]._sample = nullptr;
         }
-        // The program keeps its assets for good; a test gives them back.
-        for (c_Sound *&sound : bb_uzar_UZAR_SFX) {
-            if (!sound) continue;
-            delete sound->m_sample;
-            delete sound;
-            sound = nullptr;
-        }
-        for (c_Image *&image : bb_uzar_UZAR_Img) {
-            delete image;
-            image = nullptr;
-        }
+        FreeAssets();
         bb_audio_SetAudioDevice(nullptr);
         delete bb_app__delegate;
         delete app_;

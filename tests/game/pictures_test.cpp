@@ -23,20 +23,15 @@
 
 #include "engine/app/glfwgame.h"
 #include "game/my_game.h"
-#include "tests/framework/fixture.h"
+#include "tests/game/flow_fixture.h"
+#include "tests/support/wave_output.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class PictureGame : public plimtest::TestGameOf<BBGlfwGame> {
+class PictureGame : public flowtest::StateInMemory<plimtest::TestGameOf<BBGlfwGame>> {
 public:
-    std::string stored;
-    int SaveState(String state) override {
-        stored = state.ToUtf8();
-        return 0;
-    }
-    String LoadState() override { return String(stored.c_str()); }
     // The game object lets a game start once; the next test starts afresh.
     void Reopen() { _started = false; }
 };
@@ -44,16 +39,7 @@ public:
 // The desktop game object, once per process: GLFW is initialised once.
 PictureGame &Game() {
     static PictureGame *game = [] {
-        // openal-soft mixes into a wave file of this process.
-        const fs::path dir = fs::temp_directory_path() / ("plim_pictures_" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        std::ofstream(dir / "alsoft.conf") << "[general]\ndrivers=wave\n[wave]\nfile=" << (dir / "mix.wav").string()
-                                           << "\n";
-        setenv("ALSOFT_CONF", (dir / "alsoft.conf").c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(fs::temp_directory_path() / ("plim_pictures_" + std::to_string(getpid())), ignored);
-        });
+        plimtest::UseWaveOutput();
         glfwSetErrorCallback(onGlfwError);
         if (!glfwInit()) {
             std::fprintf(stderr, "glfwInit failed: these tests need a display\n");
@@ -146,16 +132,7 @@ protected:
         ASSERT_NE(bb_app__delegate->m__graphics, nullptr);
     }
     void TearDown() override {
-        for (c_Sound *&sound : bb_uzar_UZAR_SFX) {
-            if (!sound) continue;
-            delete sound->m_sample;
-            delete sound;
-            sound = nullptr;
-        }
-        for (c_Image *&image : bb_uzar_UZAR_Img) {
-            delete image;
-            image = nullptr;
-        }
+        flowtest::FreeAssets();
         c_GameDelegate *d = bb_app__delegate;
         bb_input_SetInputDevice(nullptr);
         for (c_JoyState *joy : d->m__input->m__joyStates) delete joy;
