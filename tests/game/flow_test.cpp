@@ -192,6 +192,28 @@ TEST_F(Flow, ThePauseControlActsOncePerPress) {
     Release(KEY_ESCAPE);
 }
 
+TEST_F(Flow, OptionsOpenedFromThePauseMenuReturnToIt) {
+    StartAndLoad();
+    bb_uzar_UZAR_GameMode = kModeStartGame;
+    Updates(2);
+    Tap(KEY_ESCAPE);
+    ASSERT_EQ(bb_uzar_UZAR_Paused, 1);
+    Tap(KEY_DOWN);
+    Tap(KEY_ENTER);
+    ASSERT_EQ(bb_uzar_UZAR_OptCred, kOverlayOptions);
+    // Play stays frozen and paused beneath the options.
+    const std::vector<float> before(bb_uzar_plr.begin(), bb_uzar_plr.end());
+    Updates(20);
+    EXPECT_EQ(bb_uzar_UZAR_Paused, 1);
+    EXPECT_EQ(std::vector<float>(bb_uzar_plr.begin(), bb_uzar_plr.end()), before);
+    // Closed, the pause menu is back with its backdrop.
+    bb_uzar_UZAR_OptCred = kOverlayNone;
+    Update();
+    EXPECT_EQ(bb_uzar_UZAR_Paused, 1);
+    EXPECT_GT(ShownOfSet(91), 0);
+    EXPECT_EQ(bb_uzar_UZAR_GameMode, kModePlaying);
+}
+
 TEST_F(Flow, TheBannerStopsTheMusicPlaysItsSoundAndReturnsToTheMenus) {
     StartAndLoad();
     bb_uzar_UZAR_GameMode = kModeStartGame;
