@@ -43,7 +43,7 @@ void ReloadSFX(int slot) {
 // effect; the jingle and the end of loading are handled on their own.
 struct LoadStepEntry {
     int step;
-    int slot;  // image set, or 0 for none
+    int slot;  // image set
     const char *name;
     int frameWidth, frameHeight, frames;
     int sound;  // sound slot, or -1 for none
