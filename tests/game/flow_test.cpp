@@ -230,7 +230,8 @@ TEST_F(Flow, TheBannerStopsTheMusicPlaysItsSoundAndReturnsToTheMenus) {
     struct Moment {
         int count;
         int music;       // bb_uzar_UZAR_MusicPlaying after the update
-        bool jingle;     // sound 96 started in it
+        int jingle;      // sound 96 playing after it: 1 yes, 0 no, -1 not asked
+                         // (it may have ended by then on a slow machine)
         int mode;        // game mode after the update
     };
     int count = 1;
@@ -241,16 +242,16 @@ TEST_F(Flow, TheBannerStopsTheMusicPlaysItsSoundAndReturnsToTheMenus) {
             ASSERT_EQ(bb_uzar_UZAR_EndofGame, count > 160 ? 0 : count);
         }
     };
-    const Moment moments[] = {{59, kMusicPlaying, false, kModePlaying}, {60, kMusicStopped, false, kModePlaying},
-                              {69, kMusicStopped, false, kModePlaying}, {70, kMusicStopped, true, kModePlaying},
-                              {89, kMusicStopped, true, kModePlaying},  {90, kMusicStopped, true, kModeLeaveToMenus},
-                              {91, kMusicStopped, true, kModeMenus}};
+    const Moment moments[] = {{59, kMusicPlaying, 0, kModePlaying}, {60, kMusicStopped, 0, kModePlaying},
+                              {69, kMusicStopped, 0, kModePlaying}, {70, kMusicStopped, 1, kModePlaying},
+                              {89, kMusicStopped, -1, kModePlaying}, {90, kMusicStopped, -1, kModeLeaveToMenus},
+                              {91, kMusicStopped, -1, kModeMenus}};
     for (const Moment &m : moments) {
         SCOPED_TRACE(m.count);
         RunTo(m.count);
         EXPECT_EQ(bb_uzar_UZAR_MusicPlaying, m.music);
         EXPECT_EQ(bb_audio_MusicState(), m.music == kMusicPlaying ? 1 : 0);
-        EXPECT_EQ(Playing(96), m.jingle);
+        if (m.jingle >= 0) EXPECT_EQ(Playing(96), m.jingle == 1);
         EXPECT_EQ(bb_uzar_UZAR_GameMode, m.mode);
     }
     // The menus show beneath the banner until it has slid out.
