@@ -1,6 +1,7 @@
 #include "framework/assets.h"
 
 #include "engine/audio/audio.h"
+#include "engine/files/files.h"
 #include "engine/graphics/graphics.h"
 #include "framework/numeric.h"
 #include "framework/settings.h"
@@ -15,6 +16,39 @@ constexpr int kGlyphSize = 64;
 constexpr int kGlyphs = 128;
 
 String GameFolder() { return String(bb_uzar_UZAR_GameNum) + "/"; }
+
+// Whether count frames of w x h, laid left to right and then top to bottom,
+// fit on a sheet of sheetW x sheetH.
+bool FramesFit(int w, int h, int count, int sheetW, int sheetH) {
+    if (w > sheetW || h > sheetH) return false;
+    if (count <= 1 || w <= 0) return true;
+    const long long perRow = sheetW / w;
+    const long long rows = (count + perRow - 1) / perRow;
+    return rows * h <= sheetH;
+}
+
+// An image set cut from a data file, or null when the file is missing,
+// unreadable, or too small for the frames asked of it: a sheet that cannot
+// hold its frames is treated as no sheet at all.
+c_Image *LoadFrames(String file, int w, int h, int count) {
+    if (!bb_graphics_device) return nullptr;
+    gxtkSurface *surface = bb_graphics_device->LoadSurface(bb_data_FixDataPath(file));
+    if (!surface) return nullptr;
+    if (!FramesFit(w, h, count, surface->Width(), surface->Height())) {
+        delete surface;
+        return nullptr;
+    }
+    return (new c_Image)->m_new()->p_Init2(surface, 0, 0, w, h, count, c_Image::CentreHandle, nullptr, 0, 0,
+                                           surface->Width(), surface->Height());
+}
+
+// A slot owns its image: loading into it again frees the old one with its
+// texture first, so reloading a slot (the tower, level by level) holds on to
+// nothing.
+void SetImage(int slot, c_Image *image) {
+    delete bb_uzar_UZAR_Img[slot];
+    bb_uzar_UZAR_Img[slot] = image;
+}
 
 }  // namespace
 
@@ -34,15 +68,15 @@ int bb_uzar_LoadImg(int slot, String name, int frameWidth, int frameHeight, int 
     bb_uzar_UZAR_ImgD[slot] = frameCount;
     bb_uzar_UZAR_ImgW[slot] = static_cast<float>(frameWidth);
     bb_uzar_UZAR_ImgH[slot] = static_cast<float>(frameHeight);
-    bb_uzar_UZAR_Img[slot] = bb_graphics_LoadImage2(bb_uzar_ImageFile(slot, name), frameWidth, frameHeight,
-                                                    frameCount, c_Image::CentreHandle);
+    SetImage(slot, nullptr);
+    SetImage(slot, LoadFrames(bb_uzar_ImageFile(slot, name), frameWidth, frameHeight, frameCount));
     return 0;
 }
 
 int bb_uzar_LoadFont(int slot, String name) {
     if (slot < 0 || slot >= kImageSlots) return 0;
-    bb_uzar_UZAR_Img[slot] = bb_graphics_LoadImage2(bb_uzar_ImageFile(slot, name), kGlyphSize, kGlyphSize, kGlyphs,
-                                                    c_Image::CentreHandle);
+    SetImage(slot, nullptr);
+    SetImage(slot, LoadFrames(bb_uzar_ImageFile(slot, name), kGlyphSize, kGlyphSize, kGlyphs));
     bb_uzar_UZAR_ImgD[slot] = kGlyphs;
     bb_uzar_UZAR_Font = slot;
     return 0;
