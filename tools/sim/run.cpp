@@ -102,6 +102,7 @@ int Run(const RunOptions &options, std::ostream &out) {
         Level level = Begin(host);
         while (ended < options.levels) {
             hold(bot.Choose());
+            host.Update();
             if (static_cast<int>(Plr(plrLevel)) != level.number) {
                 Print(out, level, host, "complete", options.residentSize);
                 ++ended;
