@@ -39,55 +39,55 @@ void ReloadSFX(int slot) {
     bb_uzar_LoadSFX(slot);
 }
 
+// The staged loader's steps. Each loads at most one image set and one sound
+// effect; the jingle and the end of loading are handled on their own.
+struct LoadStepEntry {
+    int step;
+    int slot;  // image set
+    const char *name;
+    int frameWidth, frameHeight, frames;
+    int sound;  // sound slot, or -1 for none
+};
+
+constexpr LoadStepEntry kLoadSteps[] = {
+    {2, kSetEmblemTiles, "UZARLogo", 32, 32, 1024, 96},
+    {30, 96, "UZARLogo", 1024, 1024, 1, 98},
+    {31, 70, "part-shapefull", 32, 32, 16, 99},
+    {32, 71, "parts_shape", 32, 32, 16, 99},
+    {33, 72, "parts_smoke", 32, 32, 16, 99},
+    {34, 73, "parts_cluster", 32, 32, 16, 99},
+    {35, 74, "parts_stars", 32, 32, 16, -1},
+    {36, 80, "Buttons", 64, 64, 16, -1},
+    {37, 90, "icons", 128, 128, 16, -1},
+    {38, 91, "circle", 256, 256, 4, -1},
+    {39, 69, "logo", 1024, 512, 1, -1},
+    {40, 68, "menu", 1024, 1024, 4, -1},
+    {41, 81, "options", 68, 68, 49, -1},
+    {42, 82, "scoreboard", 256, 256, 1, -1},
+    {43, 1, "gfx", 36, 36, 49, -1},
+    {44, 2, "tower1", 16, 128, 4, -1},
+    {45, 3, "nme", 68, 68, 49, -1},
+};
+// Steps 46..54 load the game's own sound effects 1..9.
+constexpr int kFirstGameSoundStep = 46;
+constexpr int kGameSounds = 9;
+
 // One step of the staged loader; steps not listed do nothing.
 void LoadStep(int step) {
-    switch (step) {
-        case 1:
-            bb_uzar_UZAR_Set[setLoaded] = 1;
-            bb_uzar_LoadFont(99, "bandwidth");
-            ReloadSFX(96);
-            break;
-        case 2:
-            bb_uzar_LoadImg(kSetEmblemTiles, "UZARLogo", 32, 32, 1024);
-            ReloadSFX(96);
-            break;
-        case 5: bb_uzar_PlaySFX(kJingle); break;
-        case 30:
-            bb_uzar_LoadImg(96, "UZARLogo", 1024, 1024, 1);
-            ReloadSFX(98);
-            break;
-        case 31:
-            bb_uzar_LoadImg(70, "part-shapefull", 32, 32, 16);
-            ReloadSFX(99);
-            break;
-        case 32:
-            bb_uzar_LoadImg(71, "parts_shape", 32, 32, 16);
-            ReloadSFX(99);
-            break;
-        case 33:
-            bb_uzar_LoadImg(72, "parts_smoke", 32, 32, 16);
-            ReloadSFX(99);
-            break;
-        case 34:
-            bb_uzar_LoadImg(73, "parts_cluster", 32, 32, 16);
-            ReloadSFX(99);
-            break;
-        case 35: bb_uzar_LoadImg(74, "parts_stars", 32, 32, 16); break;
-        case 36: bb_uzar_LoadImg(80, "Buttons", 64, 64, 16); break;
-        case 37: bb_uzar_LoadImg(90, "icons", 128, 128, 16); break;
-        case 38: bb_uzar_LoadImg(91, "circle", 256, 256, 4); break;
-        case 39: bb_uzar_LoadImg(69, "logo", 1024, 512, 1); break;
-        case 40: bb_uzar_LoadImg(68, "menu", 1024, 1024, 4); break;
-        case 41: bb_uzar_LoadImg(81, "options", 68, 68, 49); break;
-        case 42: bb_uzar_LoadImg(82, "scoreboard", 256, 256, 1); break;
-        case 43: bb_uzar_LoadImg(1, "gfx", 36, 36, 49); break;
-        case 44: bb_uzar_LoadImg(2, "tower1", 16, 128, 4); break;
-        case 45: bb_uzar_LoadImg(3, "nme", 68, 68, 49); break;
-        default:
-            if (step >= 46 && step <= 54) ReloadSFX(step - 45);
-            if (step >= kLoaderDone) bb_uzar_UZAR_Loader = 0;
-            break;
+    if (step == 1) {
+        bb_uzar_UZAR_Set[setLoaded] = 1;
+        bb_uzar_LoadFont(99, "bandwidth");
+        ReloadSFX(96);
     }
+    if (step == 5) bb_uzar_PlaySFX(kJingle);
+    for (const LoadStepEntry &entry : kLoadSteps) {
+        if (entry.step != step) continue;
+        bb_uzar_LoadImg(entry.slot, entry.name, entry.frameWidth, entry.frameHeight, entry.frames);
+        if (entry.sound >= 0) ReloadSFX(entry.sound);
+    }
+    if (step >= kFirstGameSoundStep && step < kFirstGameSoundStep + kGameSounds)
+        ReloadSFX(step - kFirstGameSoundStep + 1);
+    if (step >= kLoaderDone) bb_uzar_UZAR_Loader = 0;
 }
 
 void DrawLoadingScreen() {
