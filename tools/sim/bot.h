@@ -17,6 +17,9 @@ class Bot {
 public:
     // The key to hold during the next update, 0 for none.
     int Choose();
+
+private:
+    int cornered_ = 0;
 };
 
 }  // namespace plimsim

@@ -1,0 +1,87 @@
+// plimwick-sim as a program: whole games played by its bot through the
+// real update path, checked line by line, and repeated byte for byte.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Output {
+    int status = -1;
+    std::string text;
+};
+
+Output RunSim(const std::string &arguments) {
+    Output out;
+    const std::string command = std::string(PLIM_BUILD_DIR) + "/plimwick-sim " + arguments;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
+    const int status = pclose(pipe);
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(Sim, TheBotPlaysThirtyLevelsOnEasyWithoutAnError) {
+    const Output out = RunSim("--difficulty 1 --seed 2026 --levels 30");
+    // A sanitizer report ends the program with a non-zero status.
+    ASSERT_EQ(out.status, 0) << out.text;
+    const auto lines = Lines(out.text);
+    ASSERT_EQ(lines.size(), 30u) << out.text;
+    const std::regex format(
+        R"(level (\d+) layout (\d+) theme ([1-4]) updates (\d+) tiles (\d+) score (\d+) lives (-?\d) end (complete|0|2|4))");
+    int complete = 0;
+    int expectedLevel = 1;
+    for (const std::string &line : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, format)) << line;
+        // Levels count up within a game; a new game starts again at level 1.
+        EXPECT_EQ(std::stoi(m[1]), expectedLevel) << line;
+        EXPECT_EQ(std::stoi(m[3]), (expectedLevel - 1) % 4 + 1) << line;
+        const int tiles = std::stoi(m[5]);
+        EXPECT_GE(tiles, 216);
+        EXPECT_LE(tiles, 430);
+        if (m[8] == "complete") {
+            ++complete;
+            ++expectedLevel;
+        } else {
+            expectedLevel = 1;
+        }
+    }
+    // Most levels are painted out; the rest end a game.
+    EXPECT_GE(complete, 20) << out.text;
+}
+
+TEST(Sim, TheSameSeedPlaysTheSameGameByteForByte) {
+    const Output first = RunSim("--difficulty 2 --seed 4242 --levels 3");
+    const Output again = RunSim("--difficulty 2 --seed 4242 --levels 3");
+    const Output other = RunSim("--difficulty 2 --seed 4243 --levels 3");
+    ASSERT_EQ(first.status, 0);
+    ASSERT_EQ(Lines(first.text).size(), 3u) << first.text;
+    EXPECT_EQ(first.text, again.text);
+    EXPECT_NE(first.text, other.text);
+}
+
+TEST(Sim, RejectsArgumentsItDoesNotKnow) {
+    for (const char *arguments : {"--difficulty 4", "--levels 0", "--seed x", "--bogus"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(RunSim(std::string(arguments) + " 2>/dev/null").status, 2);
+    }
+}
+
+}  // namespace
