@@ -32,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Up to 254 game types, or far more than the tables hold.
     bb_uzar_UZAR_Levels = data[0] == 255 ? 1000000 : data[0];
     const String reply = bbDecodeString(data + 1, static_cast<int>(size - 1), "utf8");
+    static const String mark("~");
     for (int i = 0; i < bb_uzar_UZAR_OnScore.Length(); ++i) {
         bb_uzar_UZAR_OnScore[i] = kSentinel;
-        bb_uzar_UZAR_OnName[i] = "~";
+        bb_uzar_UZAR_OnName[i] = mark;
     }
     bb_uzar_UZAR_OnlineBoard = 7;
     bb_uzar_UZAR_CanSend = 0;
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const bool written = t >= 1 && t <= types && k < 5;
         if (!written) {
             Check(bb_uzar_UZAR_OnScore[i] == kSentinel);
-            Check(bb_uzar_UZAR_OnName[i] == String("~"));
+            Check(bb_uzar_UZAR_OnName[i] == mark);
             continue;
         }
         const String &name = bb_uzar_UZAR_OnName[i];
