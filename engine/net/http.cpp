@@ -80,6 +80,13 @@ void c_HttpRequest::FreeRetired(bool all) {
 void c_HttpRequest::FreeMadeSockets(bool all) {
     std::erase_if(m__made, [this, all](c_Socket *sock) {
         if (!all && !SocketIdle(sock)) return false;
+        // The buffers kept for this socket go with it (it may have become
+        // idle only since they were last looked at).
+        std::erase_if(m__retired, [sock](const Retired &r) {
+            if (r.sock != sock) return false;
+            delete r.buffer;
+            return true;
+        });
         if (sock == m__sock) m__sock = nullptr;
         FreeSocket(sock);
         return true;
@@ -116,8 +123,6 @@ int c_HttpRequest::p_Send() {
         m__wbuf = (new c_DataBuffer)->m_new(kHeadBytes);
         m__rbuf = (new c_DataBuffer)->m_new(kReceiveBytes);
     }
-    // Retired buffers of idle sockets are gone by now, so no entry names a
-    // socket freed here.
     FreeMadeSockets(false);
     m__started = Clock::now();
     m__sock = (new c_Socket)->m_new("stream");
