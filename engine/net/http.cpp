@@ -1,7 +1,41 @@
 #include "engine/net/http.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Whether a socket can be let go: nothing queued, running or awaiting its
+// completion, no worker still inside one of its queues, and not the source
+// whose completions are being delivered right now (its update is still on
+// the stack).
+bool SocketIdle(c_Socket *sock) {
+    if (!sock) return true;
+    if (sock->p_Pending() || bb_asyncevent__current == sock) return false;
+    for (c_AsyncQueue *queue : {sock->m__rqueue, sock->m__wqueue}) {
+        if (queue && queue->IsRunning()) return false;
+    }
+    return true;
+}
+
+// Takes an idle socket out of the event sources and frees it with its
+// platform socket and queues. The walk over the sources is not inside this
+// socket's update (SocketIdle), so at worst another source waits one update.
+void FreeSocket(c_Socket *sock) {
+    std::erase(bb_asyncevent__sources, static_cast<c_IAsyncEventSource *>(sock));
+    delete sock->m__sock;
+    delete sock->m__rqueue;
+    delete sock->m__wqueue;
+    sock->m__sock = nullptr;
+    sock->m__rqueue = nullptr;
+    sock->m__wqueue = nullptr;
+    delete sock;
+}
+
+}  // namespace
 
 c_HttpRequest::c_HttpRequest() = default;
 
@@ -11,6 +45,7 @@ c_HttpRequest::~c_HttpRequest() {
     delete m__wbuf;
     delete m__rbuf;
     FreeRetired(true);
+    FreeMadeSockets(true);
 }
 
 c_HttpRequest *c_HttpRequest::m_new() {
@@ -36,8 +71,24 @@ void c_HttpRequest::Release(c_DataBuffer *buffer) {
 
 void c_HttpRequest::FreeRetired(bool all) {
     std::erase_if(m__retired, [all](const Retired &r) {
-        if (!all && r.sock->p_Pending()) return false;
+        if (!all && !SocketIdle(r.sock)) return false;
         delete r.buffer;
+        return true;
+    });
+}
+
+void c_HttpRequest::FreeMadeSockets(bool all) {
+    std::erase_if(m__made, [this, all](c_Socket *sock) {
+        if (!all && !SocketIdle(sock)) return false;
+        // The buffers kept for this socket go with it (it may have become
+        // idle only since they were last looked at).
+        std::erase_if(m__retired, [sock](const Retired &r) {
+            if (r.sock != sock) return false;
+            delete r.buffer;
+            return true;
+        });
+        if (sock == m__sock) m__sock = nullptr;
+        FreeSocket(sock);
         return true;
     });
 }
@@ -58,6 +109,7 @@ int c_HttpRequest::p_Open(String method, String url, c_IOnHttpRequestComplete *o
     m__response.reset();
     m__responseText = String();
     m__bytesReceived = 0;
+    m__started = Clock::now();
     // The target is " /" + the full path, which has its own leading "/".
     m__header = {method + " /" + m__url->p_FullPath() + " HTTP/1.0", String("Host: ") + m__url->p_Domain()};
     return 0;
@@ -65,14 +117,17 @@ int c_HttpRequest::p_Open(String method, String url, c_IOnHttpRequestComplete *o
 
 int c_HttpRequest::p_Send() {
     FreeRetired(false);
-    if (!p_Idle()) {
+    if (!SocketIdle(m__sock)) {
         Release(m__wbuf);
         Release(m__rbuf);
         m__wbuf = (new c_DataBuffer)->m_new(kHeadBytes);
         m__rbuf = (new c_DataBuffer)->m_new(kReceiveBytes);
     }
+    FreeMadeSockets(false);
+    m__started = Clock::now();
     m__sock = (new c_Socket)->m_new("stream");
-    m__sock->m__sock->SetTimeouts(m__connectTimeout, m__ioTimeout);
+    m__made.push_back(m__sock);
+    m__sock->m__sock->SetTimeouts(Bounded(m__connectTimeout), Bounded(m__ioTimeout));
     m__sock->p_ConnectAsync(m__url->p_Domain(), m__url->p_Port(), this);
     return 0;
 }
@@ -91,7 +146,32 @@ int c_HttpRequest::p_SetTimeouts(int connectMillis, int ioMillis) {
     return 0;
 }
 
-bool c_HttpRequest::p_Idle() const { return !m__sock || !m__sock->p_Pending(); }
+int c_HttpRequest::p_SetLimits(int maxBodyBytes, int deadlineMillis) {
+    m__maxBody = maxBodyBytes;
+    m__deadline = deadlineMillis;
+    return 0;
+}
+
+bool c_HttpRequest::p_Idle() const {
+    return SocketIdle(m__sock) && std::all_of(m__made.begin(), m__made.end(), SocketIdle);
+}
+
+int c_HttpRequest::Bounded(int millis) const {
+    if (m__deadline < 0) return millis;
+    const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m__started).count();
+    const int left = static_cast<int>(std::clamp<long long>(m__deadline - age, 0, m__deadline));
+    return millis < 0 ? left : std::min(millis, left);
+}
+
+bool c_HttpRequest::PastDeadline() const {
+    return m__deadline >= 0 && Clock::now() - m__started >= std::chrono::milliseconds(m__deadline);
+}
+
+int c_HttpRequest::Fail() {
+    m__status = -1;
+    m__response.reset();
+    return p_Finish();
+}
 
 // Completions from the socket of an earlier send of this request are stale:
 // that send has already finished.
@@ -99,6 +179,7 @@ bool c_HttpRequest::p_Idle() const { return !m__sock || !m__sock->p_Pending(); }
 int c_HttpRequest::p_OnConnectComplete(bool connected, c_Socket *source) {
     if (source != m__sock) return 0;
     if (!connected) return p_Finish();
+    if (PastDeadline()) return Fail();
     m__header.emplace_back();
     m__header.emplace_back();
     std::u16string head;
@@ -123,10 +204,14 @@ int c_HttpRequest::p_OnSendComplete(c_DataBuffer *, int, int, c_Socket *source) 
 
 int c_HttpRequest::p_OnReceiveComplete(c_DataBuffer *data, int offset, int count, c_Socket *source) {
     if (source != m__sock) return 0;
+    // Past the deadline whatever came; and a receive whose wait the deadline
+    // cut short fails too, even when it came back a moment early.
+    if (PastDeadline() || (count < 0 && m__receiveCut)) return Fail();
     // End of stream, a failed receive (error or time-out), or a range that is
     // not inside the receive buffer: the reply is over.
     if (count <= 0 || data != m__rbuf || !m__rbuf->Holds(offset, count)) return p_Finish();
     if (m__response) {
+        if (m__maxBody >= 0 && count > m__maxBody - m__bytesReceived) return Fail();
         m__bytesReceived += count;
         m__response->push_back(m__rbuf->p_PeekString(offset, count, "utf8"));
         return ReceiveMore(0);
@@ -151,6 +236,7 @@ int c_HttpRequest::ReadHead(int offset, int count) {
         if (parts.Length() <= 2 || !parts[0].StartsWith("HTTP/")) return p_Finish();
         m__status = parts[1].ToInt();
         m__response.emplace();
+        if (m__maxBody >= 0 && end - start > m__maxBody) return Fail();
         if (start < end) {
             m__bytesReceived += end - start;
             m__response->push_back(m__rbuf->p_PeekString(start, end - start, "utf8"));
@@ -166,6 +252,10 @@ int c_HttpRequest::ReadHead(int offset, int count) {
 }
 
 int c_HttpRequest::ReceiveMore(int offset) {
+    // The receive waits no longer than the deadline leaves.
+    const int wait = Bounded(m__ioTimeout);
+    m__receiveCut = wait != m__ioTimeout;
+    if (m__sock->m__sock) m__sock->m__sock->SetTimeouts(Bounded(m__connectTimeout), wait);
     return m__sock->p_ReceiveAsync(m__rbuf, offset, m__rbuf->Length() - offset, this);
 }
 

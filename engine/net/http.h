@@ -1,9 +1,12 @@
 // One HTTP/1.0 request over an asynchronous stream socket. The reply head is
 // read line by line up to the empty line; the body is everything after it
 // until the server closes. The handler runs once per send, on the main
-// thread, on a later update than the send.
+// thread, on a later update than the send. A reply is bounded: a body past
+// the size limit, or a request older than its deadline, ends as a failed
+// request (status -1, empty text).
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -25,13 +28,15 @@ class c_HttpRequest : public Object,
 public:
     static constexpr int kHeadBytes = 4096;
     static constexpr int kReceiveBytes = 16384;
+    static constexpr int kMaxBodyBytes = 1 << 20;
+    static constexpr int kDeadlineMillis = 30000;
 
     c_HttpRequest();
     c_HttpRequest(const c_HttpRequest &) = delete;
     c_HttpRequest &operator=(const c_HttpRequest &) = delete;
     // Only once p_Idle: queued operations use the request and its buffers.
     // A send while an earlier send's operations are outstanding moves to new
-    // buffers, so the two never share bytes.
+    // buffers, so the two never share bytes. Frees the sockets its sends made.
     ~c_HttpRequest() override;
 
     c_HttpRequest *m_new();
@@ -45,7 +50,17 @@ public:
     // has not completed, and a send or receive without progress, fail like
     // any other failed operation, which finishes the request with status -1.
     int p_SetTimeouts(int connectMillis, int ioMillis);
-    // Whether no operation of the current socket is still outstanding.
+    // Bounds of the reply: the body's size in bytes, and the request's age
+    // in milliseconds from its send (or its opening, before a send) until it
+    // finishes. Past either the request finishes with status -1 and no text.
+    // A negative value lifts that bound. Read at every completion, so they
+    // can be changed while a request is under way.
+    int p_SetLimits(int maxBodyBytes, int deadlineMillis);
+    // Whether nothing of the request is outstanding: no operation of its
+    // current socket or of a socket its sends made is waiting, running or
+    // awaiting its completion, and none of them is being updated right now.
+    // Only then may the request be deleted; its finished sockets are freed
+    // with it, or by its next send.
     bool p_Idle() const;
 
     int p_OnConnectComplete(bool connected, c_Socket *source) override;
@@ -69,6 +84,11 @@ public:
     c_DataBuffer *m__rbuf = nullptr;
     int m__connectTimeout = BBSocket::kConnectTimeoutMillis;
     int m__ioTimeout = BBSocket::kIoTimeoutMillis;
+    int m__maxBody = kMaxBodyBytes;
+    int m__deadline = kDeadlineMillis;
+    std::chrono::steady_clock::time_point m__started = std::chrono::steady_clock::now();
+    // Whether the deadline shortened the wait of the receive in flight.
+    bool m__receiveCut = false;
     // Buffers replaced while an operation of an earlier socket may still use
     // them, kept until that socket is idle.
     struct Retired {
@@ -76,12 +96,23 @@ public:
         c_DataBuffer *buffer;
     };
     std::vector<Retired> m__retired;
+    // Sockets made by p_Send and not yet freed: the current one and earlier
+    // ones whose operations were still outstanding at the next send.
+    std::vector<c_Socket *> m__made;
 
 private:
     // Frees buffer, or keeps it while the current socket's operations may
     // still use it.
     void Release(c_DataBuffer *buffer);
     void FreeRetired(bool all);
+    // Frees the made sockets that are idle (all of them when all is set).
+    void FreeMadeSockets(bool all);
+    // A bound of the socket's blocking calls cut to the time left before the
+    // deadline.
+    int Bounded(int millis) const;
+    bool PastDeadline() const;
+    // Ends the request as failed: status -1, no text.
+    int Fail();
     void SetBody(c_DataBuffer *data);
     int ReceiveMore(int offset);
     // Reads the reply head from the bytes at [offset, offset + count).
