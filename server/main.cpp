@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -79,15 +80,17 @@ int main(int argc, char **argv) {
                 config.store.c_str());
     std::fflush(stdout);
 
+    // Whoever comes first, a signal or Run ending on its own (the listening
+    // socket failed), claims the stop; Run ending first wakes the watcher
+    // with one signal of its own so it can be joined.
+    std::atomic<bool> claimed{false};
     std::thread watcher([&] {
         int received = 0;
         sigwait(&signals, &received);
-        service.Stop();
+        if (!claimed.exchange(true)) service.Stop();
     });
     service.Run();
-    // Run can also end on its own (the listening socket failed): wake the
-    // watcher so it can be joined.
-    kill(getpid(), SIGTERM);
+    if (!claimed.exchange(true)) pthread_kill(watcher.native_handle(), SIGTERM);
     watcher.join();
     std::printf("plimwick-scores stopped\n");
     return 0;
