@@ -18,7 +18,7 @@ CREATE TABLE IF NOT EXISTS players (
   reports INTEGER NOT NULL,
   first_seen INTEGER NOT NULL,
   last_seen INTEGER NOT NULL
-);
+) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS best (
   player_id TEXT NOT NULL,
   game_type INTEGER NOT NULL,
@@ -26,7 +26,7 @@ CREATE TABLE IF NOT EXISTS best (
   events INTEGER NOT NULL,
   achieved INTEGER NOT NULL,
   PRIMARY KEY (player_id, game_type)
-);
+) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS best_rank ON best (game_type, score DESC, achieved, player_id);
 )";
 
@@ -92,12 +92,18 @@ class SqliteStore final : public Store {
 public:
     bool Open(const std::string &path, const std::string &synchronous, std::string &error) {
         if (!writer_.Open(path, true, error)) return false;
-        const std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=" + synchronous + ";";
+        // WAL lets the tables be read while a report is written; the larger
+        // cache and the memory map keep the pages of a busy store in memory
+        // instead of reading them back for every transaction.
+        const std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=" + synchronous +
+                                    "; PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456;";
         if (!writer_.Exec(pragmas.c_str(), error) || !writer_.Exec(kSchema, error)) {
             error = "cannot set up the SQLite store " + path + ": " + error;
             return false;
         }
-        if (!reader_.Open(path, false, error)) return false;
+        if (!reader_.Open(path, false, error) ||
+            !reader_.Exec("PRAGMA cache_size=-16384; PRAGMA mmap_size=268435456;", error))
+            return false;
         sqlite3 *w = writer_.db();
         sqlite3 *r = reader_.db();
         const bool ok =
