@@ -290,3 +290,12 @@ TEST(RateLimit, AddressTableStaysBounded) {
     const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
     for (int i = 0; i < 10'000; ++i) EXPECT_TRUE(limiter.Allow("10.1." + std::to_string(i), t0));
 }
+
+TEST(Settings, ShippedExampleFileReads) {
+    Config c;
+    std::string error;
+    ASSERT_TRUE(LoadConfig(PLIM_TEST_DATA_DIR "/../../server/plimwick-scores.conf", c, error)) << error;
+    EXPECT_EQ(c.store, "sqlite");
+    EXPECT_EQ(c.keywordFile, "/etc/plimwick-scores/online.cfg");
+    EXPECT_EQ(c.reportsPerMinute, 30);
+}
