@@ -1,10 +1,14 @@
 // The embedded store: one SQLite file in WAL mode. Reports are written by one
 // connection (SQLite has one writer at a time anyway), each in its own
 // IMMEDIATE transaction with statements prepared once; the tables are read
-// through a second connection, which WAL lets run beside the writer.
+// through a second connection, which WAL lets run beside the writer. Copying
+// the WAL back into the database (the checkpoint) is done by a thread of its
+// own, so no report waits for it.
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "server/store.h"
 
@@ -90,6 +94,16 @@ std::string ColumnText(sqlite3_stmt *s, int i) {
 
 class SqliteStore final : public Store {
 public:
+    ~SqliteStore() override {
+        {
+            std::lock_guard<std::mutex> lock(checkpointMutex_);
+            stopping_ = true;
+        }
+        checkpointDue_.notify_all();
+        if (checkpointer_.joinable()) checkpointer_.join();
+        if (writer_.db()) sqlite3_wal_hook(writer_.db(), nullptr, nullptr);
+    }
+
     bool Open(const std::string &path, const std::string &synchronous, std::string &error) {
         if (!writer_.Open(path, true, error)) return false;
         // WAL lets the tables be read while a report is written; the larger
@@ -101,6 +115,9 @@ public:
             error = "cannot set up the SQLite store " + path + ": " + error;
             return false;
         }
+        if (!checkpoints_.Open(path, false, error)) return false;
+        sqlite3_wal_hook(writer_.db(), &SqliteStore::WalHook, this);
+        checkpointer_ = std::thread([this] { Checkpoints(); });
         if (!reader_.Open(path, false, error) ||
             !reader_.Exec("PRAGMA cache_size=-16384; PRAGMA mmap_size=268435456;", error))
             return false;
@@ -197,6 +214,36 @@ public:
     }
 
 private:
+    static constexpr int kCheckpointPages = 1000;     // about 4 MB of WAL
+    static constexpr int kMustCheckpointPages = 50000;  // the checkpoint thread fell far behind
+
+    // After every commit, with the WAL's size in pages.
+    static int WalHook(void *self, sqlite3 *db, const char *, int pages) {
+        auto *store = static_cast<SqliteStore *>(self);
+        if (pages >= kMustCheckpointPages) {
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } else if (pages >= kCheckpointPages) {
+            std::lock_guard<std::mutex> lock(store->checkpointMutex_);
+            store->checkpointWanted_ = true;
+            store->checkpointDue_.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+    void Checkpoints() {
+        std::unique_lock<std::mutex> lock(checkpointMutex_);
+        while (true) {
+            checkpointDue_.wait(lock, [&] { return stopping_ || checkpointWanted_; });
+            if (stopping_) return;
+            checkpointWanted_ = false;
+            lock.unlock();
+            // PASSIVE never blocks the writer or the readers; the writer
+            // starts the WAL over once everything in it has been copied.
+            sqlite3_wal_checkpoint_v2(checkpoints_.db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+    }
+
     bool RecordInside(const Report &report, std::int64_t nowMs, Outcome &outcome) {
         sqlite3_stmt *s = oldName_.Fresh();
         BindText(s, 1, report.id);
@@ -232,10 +279,14 @@ private:
 
     // Declared before the statements, so the statements are finalised first
     // when the store goes.
-    Connection writer_, reader_;
+    Connection writer_, reader_, checkpoints_;
     std::mutex writeMutex_, readMutex_;
     Statement begin_, commit_, rollback_, oldName_, player_, best_;
     Statement top_, totals_, lookup_, ping_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointDue_;
+    bool checkpointWanted_ = false, stopping_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace

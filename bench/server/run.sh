@@ -44,22 +44,33 @@ start_server() {  # store settings...
 }
 stop_server() { kill "$server_pid"; wait "$server_pid" || true; server_pid=""; }
 
-load() {  # label url [script]
-  local out
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
+
+load() {  # label url [script [targets]]
+  local out before after
+  before="$(cpu_ticks)"
   if [ -n "${3:-}" ]; then
     out="$(PLIM_TARGETS="$WORK/${4:-targets}" PLIM_THREADS=$THREADS wrk -t$THREADS -c$CONNECTIONS -d"${SECONDS_PER_RUN}s" \
            --latency -s "$3" "$2")"
   else
     out="$(wrk -t$THREADS -c$CONNECTIONS -d"${SECONDS_PER_RUN}s" --latency "$2")"
   fi
-  local rps p50 p99 errors
+  after="$(cpu_ticks)"
+  local rps p50 p99 errors requests cpu
+  requests="$(awk '/requests in/ {print $1}' <<<"$out")"
+  # The server's own CPU time per request: what the figures would be on
+  # cores of its own, whatever else the machine is running.
+  cpu="$(awk -v t=$((after - before)) -v n="$requests" -v hz="$(getconf CLK_TCK)" \
+         'BEGIN { printf "%.0f", n > 0 ? t * 1e6 / hz / n : 0 }')"
   rps="$(awk '/Requests\/sec/ {print $2}' <<<"$out")"
   p50="$(awk '$1 == "50%" {print $2}' <<<"$out")"
   p99="$(awk '$1 == "99%" {print $2}' <<<"$out")"
   errors="$(grep -E 'Non-2xx|Socket errors' <<<"$out" | tr '\n' ' ' || true)"
-  printf '%-34s %10s req/s   p50 %-9s p99 %-9s %s\n' "$1" "$rps" "$p50" "$p99" "$errors"
+  printf '%-36s %9s req/s  p50 %-8s p99 %-8s server CPU %4s us/req %s\n' "$1" "$rps" "$p50" "$p99" "$cpu" \
+    "$errors"
 }
 
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "wrk: $THREADS threads, $CONNECTIONS connections, ${SECONDS_PER_RUN}s per run, 127.0.0.1 only"
 start_server "store = sqlite
 sqlite_path = $WORK/scores.db"
