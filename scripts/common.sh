@@ -38,3 +38,9 @@ TEST_PACKAGES+=(libxrandr-dev)
 # Packaging: the installed desktop entry, AppStream metadata and the .deb are
 # checked with Debian's own tools.
 TEST_PACKAGES+=(desktop-file-utils appstream dpkg-dev lintian file)
+
+# The score server: HTTP, its embedded store and its shared store. Its tests
+# start a throwaway PostgreSQL and look at its page in headless Chromium; its
+# benchmark loads it with wrk.
+BUILD_PACKAGES+=(libcpp-httplib-dev libsqlite3-dev libpq-dev)
+TEST_PACKAGES+=(postgresql chromium wrk)
