@@ -102,7 +102,9 @@ bool WriteAll(int fd, const std::string &bytes) {
 // must not truncate, so it lets go and opens the temporary name afresh.
 int LockTemporary(const std::string &temp) {
     for (;;) {
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // Non-blocking, so that a pipe of that name fails at once instead of
+        // waiting for a reader; a regular file ignores the flag.
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (fd < 0) return -1;
         int locked;
         do locked = ::flock(fd, LOCK_EX);
