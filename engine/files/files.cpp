@@ -196,7 +196,12 @@ StateLocation LocateState(const String &appFolder) {
     // Move the old profile: the whole copy reaches the disk before the old
     // file goes. Any failure keeps the old one in use.
     std::string bytes;
-    if (!ReadFileBytes(here, bytes) || !MakeFolders(folder) || SaveBytes(target, bytes) != 0) return {here, ""};
+    if (!ReadFileBytes(here, bytes) || !MakeFolders(folder) || SaveBytes(target, bytes) != 0) {
+        // Another copy of the game starting at the same moment may have just
+        // moved it.
+        if (::stat(target.c_str(), &st) == 0) return {target, ""};
+        return {here, ""};
+    }
     if (::unlink(here.c_str()) == 0) SyncFolderOf(here);
     return {target, ""};
 }
