@@ -102,7 +102,9 @@ bool WriteAll(int fd, const std::string &bytes) {
 // must not truncate, so it lets go and opens the temporary name afresh.
 int LockTemporary(const std::string &temp) {
     for (;;) {
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // Non-blocking, so that a pipe of that name fails at once instead of
+        // waiting for a reader; a regular file ignores the flag.
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (fd < 0) return -1;
         int locked;
         do locked = ::flock(fd, LOCK_EX);
@@ -194,7 +196,12 @@ StateLocation LocateState(const String &appFolder) {
     // Move the old profile: the whole copy reaches the disk before the old
     // file goes. Any failure keeps the old one in use.
     std::string bytes;
-    if (!ReadFileBytes(here, bytes) || !MakeFolders(folder) || SaveBytes(target, bytes) != 0) return {here, ""};
+    if (!ReadFileBytes(here, bytes) || !MakeFolders(folder) || SaveBytes(target, bytes) != 0) {
+        // Another copy of the game starting at the same moment may have just
+        // moved it.
+        if (::stat(target.c_str(), &st) == 0) return {target, ""};
+        return {here, ""};
+    }
     if (::unlink(here.c_str()) == 0) SyncFolderOf(here);
     return {target, ""};
 }

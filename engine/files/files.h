@@ -44,8 +44,9 @@ extern const char *const bbInstalledMarker;
 // Where the stored state lives. A copy run from its build tree keeps it in
 // ".vantorstate" in the working folder. An installed copy (appFolder holds
 // bbInstalledMarker) keeps it in $XDG_DATA_HOME/plimwick/.vantorstate, with
-// ~/.local/share when XDG_DATA_HOME is unset or not an absolute path: the
-// only environment the program reads, and only when installed. A profile
+// ~/.local/share when XDG_DATA_HOME is unset or not an absolute path (the
+// home folder from HOME, else the password database). These are the only
+// environment variables the program reads, and only when installed. A profile
 // still in the working folder is moved there first (copied whole and flushed
 // to disk, then removed); while it cannot be moved it stays where it is and
 // is read and written there, so it is never lost.

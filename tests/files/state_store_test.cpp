@@ -162,6 +162,21 @@ TEST_F(StateStore, FailedMoveKeepsUsingTheOldProfile) {
     EXPECT_FALSE(fs::exists(Here()));
 }
 
+TEST_F(StateStore, SomethingElseInTheTemporaryFilesPlaceFailsTheSaveAndKeepsTheProfile) {
+    String app = BuildTree();
+    ASSERT_EQ(bbSaveState(app, "UZAR_v2.0|kept"), 0);
+    fs::create_directory(root_ / "work" / ".vantorstate.saving");
+    EXPECT_EQ(bbSaveState(app, "UZAR_v2.0|lost"), -1);
+    fs::remove(root_ / "work" / ".vantorstate.saving");
+    ASSERT_EQ(mkfifo((root_ / "work" / ".vantorstate.saving").c_str(), 0600), 0);
+    EXPECT_EQ(bbSaveState(app, "UZAR_v2.0|lost"), -1);  // fails at once, waits for no reader
+    fs::remove(root_ / "work" / ".vantorstate.saving");
+    fs::create_symlink("elsewhere", root_ / "work" / ".vantorstate.saving");
+    EXPECT_EQ(bbSaveState(app, "UZAR_v2.0|lost"), -1);
+    EXPECT_FALSE(fs::exists(root_ / "work" / "elsewhere"));
+    EXPECT_EQ(Read(Here()), "UZAR_v2.0|kept");
+}
+
 // A program saving its profile again and again is killed outright at many
 // different moments. Whatever moment the kill lands on, the profile is one
 // complete earlier save and at most one temporary file lies beside it.

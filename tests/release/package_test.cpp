@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "tests/support/process.h"
 #include "tests/support/x11.h"
@@ -58,6 +60,53 @@ std::pair<int, int> PngSize(const fs::path &path) {
                (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
     };
     return {be(16), be(20)};
+}
+
+// Other tests may have windows of the same title open on the display at the
+// same time: the installed game's window is the one whose owner
+// (_NET_WM_PID) runs the installed executable.
+Window FindWindowOf(Display *display, Window parent, const fs::path &exe) {
+    Window root, up, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char *name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            const bool titled = std::string(name) == "Plimwick";
+            XFree(name);
+            Atom type;
+            int format;
+            unsigned long items, after;
+            unsigned char *data = nullptr;
+            if (titled &&
+                XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                   &after, &data) == Success &&
+                data && items == 1) {
+                const long pid = *reinterpret_cast<long *>(data);
+                std::error_code error;
+                const fs::path running = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+                XWindowAttributes attributes;
+                if (!error && running == exe && XGetWindowAttributes(display, children[i], &attributes) &&
+                    attributes.map_state == IsViewable)
+                    found = children[i];
+            }
+            if (data) XFree(data);
+        }
+        if (!found) found = FindWindowOf(display, children[i], exe);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+Window WaitForWindowOf(Display *display, const fs::path &exe, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        if (Window w = FindWindowOf(display, DefaultRootWindow(display), exe)) return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+    return 0;
 }
 
 TEST(Package, ControlFieldsAndLibraryDependencies) {
@@ -154,7 +203,7 @@ TEST(Package, InstalledGameStartsAndClosesFromTheDisplay) {
 
     plimtest::Process game((kRoot / "usr/games/plimwick").string(), home.string());
     ASSERT_TRUE(game.Started());
-    Window w = x.WaitForWindow("Plimwick", 60);
+    Window w = WaitForWindowOf(x.display(), fs::canonical(kRoot / "usr/lib/games/plimwick/plimwick"), 60);
     ASSERT_NE(w, 0u) << "no window; the game printed:\n" << game.Read(1);
     // A picture of the running game for the record.
     Shell("import -window " + std::to_string(w) + " " + Quote(kOut / "installed_game.png"));
