@@ -46,13 +46,19 @@ public:
 
     template <class Describe>
     void Report(Describe describe) {
-        if (!reported_.load(std::memory_order_relaxed) && !reported_.exchange(true)) bbWarn(module_, describe());
+        const int now = round_.load(std::memory_order_relaxed);
+        int seen = reportedIn_.load(std::memory_order_relaxed);
+        if (seen != now && reportedIn_.compare_exchange_strong(seen, now)) bbWarn(module_, describe());
     }
-    bool Reported() const { return reported_.load(); }
+
+    // Every cause may be reported once more (a test's fresh start).
+    static void RearmAll() { round_.fetch_add(1); }
 
 private:
     const char *module_;
-    std::atomic<bool> reported_{false};
+    // The round in which this cause was last reported; rounds start at 1.
+    std::atomic<int> reportedIn_{0};
+    static inline std::atomic<int> round_{1};
 };
 
 // Installs the handler for SIGSEGV, SIGILL and SIGFPE.

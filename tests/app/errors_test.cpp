@@ -96,6 +96,7 @@ TEST(Warnings, PrintedOncePerCauseWithTheModule) {
 // nothing of it.
 TEST(Warnings, RendererReportsWhatItDoesNotDraw) {
     auto r = plimtest::RunInChild([] {
+        bbWarning::RearmAll();
         gxtkGraphics graphics;
         graphics.DrawPoly(Array<float>(3000));
         graphics.DrawPoly(Array<float>(4000));

@@ -274,8 +274,10 @@ namespace {
 // What the list drops is said once per cause, naming the module: a full
 // list, and image sets outside 1 to 99; the list itself is as before.
 TEST_F(DrawList, DroppedEntriesAreReportedOncePerCause) {
-    // The fixture has just made a fresh state: the child starts from it.
+    // The fixture has just made a fresh state: the child starts from it,
+    // with every cause unreported (earlier tests here filled the list too).
     auto result = plimtest::RunInChild([] {
+        bbWarning::RearmAll();
         bb_uzar_DrawImg(150, 1, 1, 0);
         bb_uzar_DrawImg(0, 1, 1, 0);
         for (int i = 0; i < 5003; ++i) bb_uzar_Rect(1, 1, 1, 1, 0, 0);
