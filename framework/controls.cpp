@@ -31,17 +31,17 @@ struct KeySource {
 };
 
 const KeySource kKeyboard[] = {
-    {ctlUp, {38, 87, 104}},
-    {ctlDown, {40, 83, 98, 101}},
-    {ctlLeft, {37, 65, 100}},
-    {ctlRight, {39, 68, 102}},
-    {10, {90, 74, 32, 13}},
-    {11, {88, 75, 17}},
-    {12, {67, 76, 16}},
-    {13, {86, 73}},
-    {14, {66, 85}},
-    {15, {78, 79}},
-    {ctlPause, {27, 192, 46, 8}},
+    {ctlUp, {KEY_UP, KEY_W, KEY_NUM8}},
+    {ctlDown, {KEY_DOWN, KEY_S, KEY_NUM2, KEY_NUM5}},
+    {ctlLeft, {KEY_LEFT, KEY_A, KEY_NUM4}},
+    {ctlRight, {KEY_RIGHT, KEY_D, KEY_NUM6}},
+    {10, {KEY_Z, KEY_J, KEY_SPACE, KEY_ENTER}},
+    {11, {KEY_X, KEY_K, KEY_CONTROL}},
+    {12, {KEY_C, KEY_L, KEY_SHIFT}},
+    {13, {KEY_V, KEY_I}},
+    {14, {KEY_B, KEY_U}},
+    {15, {KEY_N, KEY_O}},
+    {ctlPause, {KEY_ESCAPE, KEY_TILDE, KEY_DELETE, KEY_BACKSPACE}},
 };
 
 // Joystick buttons: 0..5 the action buttons, 6, 7 and 14 pause, 8..11 the
@@ -329,9 +329,9 @@ int bb_uzar_FullscreenFlip() {
         c_DisplayMode *desktop = bb_app_DesktopMode();
         const int w = desktop ? desktop->p_Width() : bb_app_DeviceWidth();
         const int h = desktop ? desktop->p_Height() : bb_app_DeviceHeight();
-        bb_app_SetDeviceWindow(w, h, 1);
+        bb_app_SetDeviceWindow(w, h, WINDOW_FULLSCREEN);
     } else {
-        bb_app_SetDeviceWindow(640, 480, 6);
+        bb_app_SetDeviceWindow(640, 480, WINDOW_RESIZABLE | WINDOW_DECORATED);
     }
     return 0;
 }

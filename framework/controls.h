@@ -4,6 +4,8 @@
 // pointer data in virtual units and a virtual analogue pad dragged by it.
 #pragma once
 
+#include "engine/runtime/keycodes.h"
+
 // Control slots within a block of kControlBlock floats.
 constexpr int kControlBlock = 100;
 constexpr int kControlBlocks = 5;
@@ -32,10 +34,10 @@ constexpr int touchPointerY = 102;
 constexpr int kNoPointer = -100;
 
 // The function keys handled by every screen.
-constexpr int kKeyFrameRate = 112;   // F1
-constexpr int kKeyScreenshot = 113;  // F2
-constexpr int kKeyQuit = 115;        // F4
-constexpr int kKeyFullscreen = 122;  // F11
+constexpr int kKeyFrameRate = KEY_F1;
+constexpr int kKeyScreenshot = KEY_F1 + 1;  // F2
+constexpr int kKeyQuit = KEY_F1 + 3;        // F4
+constexpr int kKeyFullscreen = KEY_F1 + 10;  // F11
 
 // Control methods (bb_uzar_KeyPadMouse).
 constexpr int kMethodKeyboard = 0;

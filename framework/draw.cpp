@@ -19,7 +19,13 @@ constexpr float kInk[10][3] = {
 // The next free entry with the style stamped in and its kind written, or
 // null once the list is full.
 float *NewEntry(int kind) {
-    if (bb_uzar_Sprtup > kLastRecorded) return nullptr;
+    if (bb_uzar_Sprtup > kLastRecorded) {
+        static bbWarning full("uzar");
+        full.Report([] {
+            return "draw list full at " + String(kLastRecorded + 1) + " entries; later entries are dropped";
+        });
+        return nullptr;
+    }
     float *entry = bb_uzar_UZAR_Draw.Data() + bb_uzar_Sprtup * kEntrySize;
     const float *style = bb_uzar_UZAR_DrawStyle.Data();
     for (int slot = 0; slot < kStyleStamped; ++slot) entry[slot] = style[slot];
@@ -156,7 +162,11 @@ int bb_uzar_Triangle(float x1, float y1, float x2, float y2, float x3, float y3)
 }
 
 int bb_uzar_DrawImg(int set, float x, float y, int frame) {
-    if (set < 1 || set > 99) return 0;
+    if (set < 1 || set > 99) {
+        static bbWarning outside("uzar");
+        outside.Report([&] { return "DrawImg of image set " + String(set) + ", sets are 1 to 99; not recorded"; });
+        return 0;
+    }
     // A set whose frame count was never given counts as one frame (the
     // replay does the same) instead of dividing by zero.
     int frames = bb_uzar_UZAR_ImgD[set];

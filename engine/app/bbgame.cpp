@@ -46,6 +46,13 @@ void BBGame::SetDeviceWindow(int, int, int) {}
 Array<BBDisplayMode *> BBGame::GetDisplayModes() { return Array<BBDisplayMode *>(); }
 BBDisplayMode *BBGame::GetDesktopMode() { return nullptr; }
 void BBGame::SetSwapInterval(int) {}
+
+void BBGame::GetWindowSize(int *width, int *height) {
+    *width = 0;
+    *height = 0;
+}
+
+int BBGame::GraphicsSeq() { return glfwGraphicsSeq; }
 String BBGame::PathToFilePath(String path) { return path; }
 
 std::FILE *BBGame::OpenFile(String path, String mode) { return bbOpenMappedFile(PathToFilePath(path), mode); }
@@ -61,11 +68,7 @@ unsigned char *BBGame::LoadData(String path, int *length) {
 unsigned char *BBGame::LoadImageData(String, int *, int *, int *) { return nullptr; }
 unsigned char *BBGame::LoadAudioData(String, int *, int *, int *, int *) { return nullptr; }
 
-void BBGame::Die(ThrowableObject *) {
-    bbPrint("Vantor Runtime Error : Uncaught Vantor Exception");
-    std::fflush(stdout);
-    std::_Exit(-1);
-}
+void BBGame::Die(ThrowableObject *) { bbFatal("Vantor Runtime Error : Uncaught Vantor Exception", bbFatalEnd::Status); }
 
 // Ownership is deterministic here: there is nothing to collect.
 void BBGame::gc_collect() {}

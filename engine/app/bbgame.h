@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "engine/runtime/keycodes.h"
 #include "engine/runtime/runtime.h"
 
 // Incremented by every successful window creation; surfaces compare it with
@@ -26,9 +27,16 @@ struct c_BBGameEvent {
     static constexpr int MotionAccel = 10;
 };
 
-// Key codes the engine itself produces.
-constexpr int KEY_BACK = 416;
-constexpr int KEY_CLOSE = 432;
+// Window flags of SetDeviceWindow, combined by adding them.
+enum bbWindowFlag : int {
+    WINDOW_FULLSCREEN = 1,      // on a monitor, at the given size
+    WINDOW_RESIZABLE = 2,
+    WINDOW_DECORATED = 4,
+    WINDOW_FLOATING = 8,        // kept above other windows
+    WINDOW_DEPTH_BUFFER = 16,   // a 32-bit depth buffer
+    WINDOW_SINGLE_BUFFER = 32,  // no back buffer
+    WINDOW_SECOND_MONITOR = 64, // full screen on the second monitor
+};
 
 class BBDisplayMode : public Object {
 public:
@@ -81,6 +89,13 @@ public:
     virtual Array<BBDisplayMode *> GetDisplayModes();
     virtual BBDisplayMode *GetDesktopMode();
     virtual void SetSwapInterval(int interval);
+    // The client size of the window the game draws into; 0 x 0 while it has
+    // none.
+    virtual void GetWindowSize(int *width, int *height);
+    // The generation of the OpenGL context: glfwGraphicsSeq, which every
+    // window creation advances. Textures and buffers made under an older one
+    // are gone.
+    virtual int GraphicsSeq();
     virtual String PathToFilePath(String path);
     // The caller closes the stream.
     virtual std::FILE *OpenFile(String path, String mode);

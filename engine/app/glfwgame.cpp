@@ -17,9 +17,9 @@
 
 BBGlfwGame *BBGlfwGame::_glfwGame = nullptr;
 
+// Every error the library reports is printed; the program goes on.
 void onGlfwError(int code, const char *message) {
-    std::printf("GLFW Error: err=%i, msg=%s\n", code, message ? message : "");
-    std::fflush(stdout);
+    bbPrint("GLFW Error: err=" + String(code) + ", msg=" + String(message ? message : ""));
 }
 
 BBGlfwGame::BBGlfwGame() {
@@ -58,13 +58,19 @@ void BBGlfwGame::Sleep(double seconds) {
 int BBGlfwGame::GetDeviceWidth() { return _width; }
 int BBGlfwGame::GetDeviceHeight() { return _height; }
 
+void BBGlfwGame::GetWindowSize(int *width, int *height) {
+    *width = 0;
+    *height = 0;
+    if (_window) glfwGetWindowSize(_window, width, height);
+}
+
 void BBGlfwGame::RenderAndPresent() {
     RenderGame();
     glfwSwapBuffers(_window);
 }
 
 void BBGlfwGame::Run() {
-    SetDeviceWindow(640, 480, 6);
+    SetDeviceWindow(640, 480, WINDOW_RESIZABLE | WINDOW_DECORATED);
     StartGame();
     while (!glfwWindowShouldClose(_window)) RunLoopPass(*this);
 }
@@ -112,18 +118,18 @@ void BBGlfwGame::SetDeviceWindow(int width, int height, int flags) {
         glfwDestroyWindow(_window);
         _window = nullptr;
     }
-    const bool fullscreen = flags & 1;
+    const bool fullscreen = flags & WINDOW_FULLSCREEN;
     glfwWindowHint(GLFW_RED_BITS, 8);
     glfwWindowHint(GLFW_GREEN_BITS, 8);
     glfwWindowHint(GLFW_BLUE_BITS, 8);
     glfwWindowHint(GLFW_ALPHA_BITS, 0);
-    glfwWindowHint(GLFW_DEPTH_BITS, (flags & 16) ? 32 : 0);
+    glfwWindowHint(GLFW_DEPTH_BITS, (flags & WINDOW_DEPTH_BUFFER) ? 32 : 0);
     glfwWindowHint(GLFW_STENCIL_BITS, 0);
-    glfwWindowHint(GLFW_RESIZABLE, (flags & 2) ? GLFW_TRUE : GLFW_FALSE);
-    glfwWindowHint(GLFW_DECORATED, (flags & 4) ? GLFW_TRUE : GLFW_FALSE);
-    glfwWindowHint(GLFW_FLOATING, (flags & 8) ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_RESIZABLE, (flags & WINDOW_RESIZABLE) ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_DECORATED, (flags & WINDOW_DECORATED) ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_FLOATING, (flags & WINDOW_FLOATING) ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_VISIBLE, fullscreen ? GLFW_TRUE : GLFW_FALSE);
-    glfwWindowHint(GLFW_DOUBLEBUFFER, (flags & 32) ? GLFW_FALSE : GLFW_TRUE);
+    glfwWindowHint(GLFW_DOUBLEBUFFER, (flags & WINDOW_SINGLE_BUFFER) ? GLFW_FALSE : GLFW_TRUE);
     glfwWindowHint(GLFW_SAMPLES, 0);
     glfwWindowHint(GLFW_REFRESH_RATE, 60);
 
@@ -131,7 +137,7 @@ void BBGlfwGame::SetDeviceWindow(int width, int height, int flags) {
     if (fullscreen) {
         int count = 0;
         GLFWmonitor **monitors = glfwGetMonitors(&count);
-        int index = (flags & 64) ? 1 : 0;
+        int index = (flags & WINDOW_SECOND_MONITOR) ? 1 : 0;
         if (index > count - 1) index = count - 1;
         if (monitors && index >= 0) window = glfwCreateWindow(width, height, "Plimwick", monitors[index], nullptr);
     } else {
@@ -141,10 +147,8 @@ void BBGlfwGame::SetDeviceWindow(int width, int height, int flags) {
             glfwShowWindow(window);
         }
     }
-    if (!window) {
-        bbPrint("glfwCreateWindow FAILED!");
-        std::abort();
-    }
+    // The old window is already gone: there is nothing to fall back on.
+    if (!window) bbFatal("glfwCreateWindow FAILED!", bbFatalEnd::Abort);
     ++glfwGraphicsSeq;
     _window = window;
     _width = width;

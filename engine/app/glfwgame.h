@@ -26,6 +26,7 @@ public:
     void Sleep(double seconds) override;
     int GetDeviceWidth() override;
     int GetDeviceHeight() override;
+    void GetWindowSize(int *width, int *height) override;
 
     // Window and display modes.
     void SetDeviceWindow(int width, int height, int flags) override;

@@ -26,10 +26,7 @@ int bb_std_main(int argc, const char *argv[]) {
 
 int BBVantorGame::Main(int argc, const char *argv[]) {
     glfwSetErrorCallback(onGlfwError);
-    if (!glfwInit()) {
-        bbPrint("glfwInit failed");
-        std::_Exit(-1);
-    }
+    if (!glfwInit()) bbFatal("glfwInit failed", bbFatalEnd::Status);
     auto *game = new BBVantorGame();
     try {
         bb_std_main(argc, argv);

@@ -328,8 +328,20 @@ int bb_graphics_DrawPoly(Array<float> verts) {
     return 0;
 }
 
+namespace {
+
+// Drawing nothing is a caller's slip the program survives: said once.
+bool HasImage(const char *operation, const c_Image *image) {
+    if (image) return true;
+    static bbWarning noImage("graphics");
+    noImage.Report([&] { return String(operation) + " with no image; not drawn"; });
+    return false;
+}
+
+}  // namespace
+
 int bb_graphics_DrawPoly2(Array<float> verts, c_Image *image, int frame) {
-    if (!image) return 0;
+    if (!HasImage("DrawPoly2", image)) return 0;
     if (gxtkGraphics *device = ValidatedDevice()) {
         const c_Frame *f = image->m_frames[frame];
         device->DrawPoly2(verts, image->m_surface, f->m_x, f->m_y);
@@ -338,7 +350,7 @@ int bb_graphics_DrawPoly2(Array<float> verts, c_Image *image, int frame) {
 }
 
 int bb_graphics_DrawImage(c_Image *image, float x, float y, int frame) {
-    if (!image) return 0;
+    if (!HasImage("DrawImage", image)) return 0;
     if (gxtkGraphics *device = ValidatedDevice())
         DrawFrame(device, image, x - image->m_handleX, y - image->m_handleY, frame);
     return 0;
@@ -368,7 +380,7 @@ inline Matrix Compose(const Matrix &m, float a, float b, float c, float d, float
 // intermediate value is computed by the same float operations in the same
 // order, so the vertices are bit for bit those of the step-by-step form.
 int bb_graphics_DrawImage2(c_Image *image, float x, float y, float rotation, float scaleX, float scaleY, int frame) {
-    if (!image || !bb_graphics_renderDevice) return 0;
+    if (!HasImage("DrawImage2", image) || !bb_graphics_renderDevice) return 0;
     c_GraphicsContext *g = bb_graphics_context;
     const Matrix outer{g->m_a, g->m_b, g->m_c, g->m_d, g->m_tx, g->m_ty};
     // The save the push makes; only a full stack takes the long way to grow.

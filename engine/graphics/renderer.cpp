@@ -3,7 +3,6 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <bit>
@@ -53,6 +52,28 @@ int OvalSegments(float radiusSum) {
 
 using gxtk::kMaxVertices;
 
+namespace {
+
+// A polygon must fit one batch; anything else is dropped, and said so once.
+bool PolygonFits(const char *operation, int vertices) {
+    if (vertices >= 1 && vertices <= kMaxVertices) return true;
+    static bbWarning outOfRange("graphics");
+    outOfRange.Report([&] {
+        return String(operation) + " with " + String(vertices) + " vertices, limit " + String(kMaxVertices) +
+               "; not drawn";
+    });
+    return false;
+}
+
+bool HasSurface(const char *operation, const gxtkSurface *surface) {
+    if (surface) return true;
+    static bbWarning noSurface("graphics");
+    noSurface.Report([&] { return String(operation) + " with no surface; not drawn"; });
+    return false;
+}
+
+}  // namespace
+
 gxtkGraphics::gxtkGraphics() {
     ReadWindowSize();
     for (int quad = 0; quad < kMaxVertices / 4; ++quad) {
@@ -67,12 +88,11 @@ gxtkGraphics::gxtkGraphics() {
     }
 }
 
-// The renderer draws into whatever context is current, so the size of that
-// context's window is the one that counts.
+// The game object's window is the one the renderer draws into.
 void gxtkGraphics::ReadWindowSize() {
     _width = 0;
     _height = 0;
-    if (GLFWwindow *window = glfwGetCurrentContext()) glfwGetWindowSize(window, &_width, &_height);
+    if (BBGame *game = BBGame::Game()) game->GetWindowSize(&_width, &_height);
 }
 
 int gxtkGraphics::Width() { return _width; }
@@ -125,7 +145,7 @@ gxtkVertex *gxtkGraphics::Begin(int kind, int count, gxtkSurface *surface) {
 // own, fresh each time. Small batches are cheaper from client memory, where
 // the driver packs many of them into storage it keeps reusing.
 bool gxtkGraphics::MakeBuffers() {
-    const int seq = glfwGraphicsSeq;
+    const int seq = gxtk::ContextSeq();
     if (seq == 0) return false;
     if (_buffersSeq != seq) {
         // Buffers of an older context died with it.
@@ -175,10 +195,10 @@ void gxtkGraphics::Flush() {
         _batchSurface->Bind();
     }
     switch (_batchKind) {
-    case 1: glDrawArrays(GL_POINTS, 0, count); break;
-    case 2: glDrawArrays(GL_LINES, 0, count); break;
-    case 3: glDrawArrays(GL_TRIANGLES, 0, count); break;
-    case 4:
+    case gxtk::BatchPoints: glDrawArrays(GL_POINTS, 0, count); break;
+    case gxtk::BatchLines: glDrawArrays(GL_LINES, 0, count); break;
+    case gxtk::BatchTriangles: glDrawArrays(GL_TRIANGLES, 0, count); break;
+    case gxtk::BatchQuads:
         glDrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_SHORT,
                        _buffersReady ? nullptr : _quadIndexTable);
         break;
@@ -272,7 +292,7 @@ void gxtkGraphics::PutQuad(gxtkVertex *v, float x, float y, float w, float h) co
 }
 
 int gxtkGraphics::DrawPoint(float x, float y) {
-    gxtkVertex *v = Begin(1, 1, nullptr);
+    gxtkVertex *v = Begin(gxtk::BatchPoints, 1, nullptr);
     Put(v, x, y);
     // Through the centre of the pixel.
     v->x += 0.5f;
@@ -281,7 +301,7 @@ int gxtkGraphics::DrawPoint(float x, float y) {
 }
 
 int gxtkGraphics::DrawLine(float x1, float y1, float x2, float y2) {
-    gxtkVertex *v = Begin(2, 2, nullptr);
+    gxtkVertex *v = Begin(gxtk::BatchLines, 2, nullptr);
     Put(v + 0, x1, y1);
     Put(v + 1, x2, y2);
     for (int i = 0; i < 2; ++i) {
@@ -292,7 +312,7 @@ int gxtkGraphics::DrawLine(float x1, float y1, float x2, float y2) {
 }
 
 int gxtkGraphics::DrawRect(float x, float y, float w, float h) {
-    PutQuad(Begin(4, 4, nullptr), x, y, w, h);
+    PutQuad(Begin(gxtk::BatchQuads, 4, nullptr), x, y, w, h);
     return 0;
 }
 
@@ -319,7 +339,7 @@ int gxtkGraphics::DrawOval(float x, float y, float w, float h) {
 
 int gxtkGraphics::DrawPoly(Array<float> verts) {
     const int n = verts.Length() / 2;
-    if (n < 1 || n > kMaxVertices) return 0;
+    if (!PolygonFits("DrawPoly", n)) return 0;
     const float *xy = verts.Data();
     gxtkVertex *v = Begin(n, n, nullptr);
     for (int i = 0; i < n; ++i) Put(v + i, xy[i * 2], xy[i * 2 + 1]);
@@ -328,7 +348,7 @@ int gxtkGraphics::DrawPoly(Array<float> verts) {
 
 int gxtkGraphics::DrawPoly2(Array<float> verts, gxtkSurface *surface, int srcX, int srcY) {
     const int n = verts.Length() / 4;
-    if (n < 1 || n > kMaxVertices || !surface) return 0;
+    if (!PolygonFits("DrawPoly2", n) || !HasSurface("DrawPoly2", surface)) return 0;
     const float *xyuv = verts.Data();
     gxtkVertex *v = Begin(n, n, surface);
     for (int i = 0; i < n; ++i) {
@@ -356,18 +376,18 @@ void SetQuadTexCoords(gxtkVertex *v, float u0, float v0, float u1, float v1) {
 }  // namespace
 
 int gxtkGraphics::DrawSurface(gxtkSurface *surface, float x, float y) {
-    if (!surface) return 0;
+    if (!HasSurface("DrawSurface", surface)) return 0;
     const auto w = static_cast<float>(surface->_width);
     const auto h = static_cast<float>(surface->_height);
-    gxtkVertex *v = Begin(4, 4, surface);
+    gxtkVertex *v = Begin(gxtk::BatchQuads, 4, surface);
     PutQuad(v, x, y, w, h);
     SetQuadTexCoords(v, 0, 0, w * surface->_uScale, h * surface->_vScale);
     return 0;
 }
 
 int gxtkGraphics::DrawSurface2(gxtkSurface *surface, float x, float y, int srcX, int srcY, int srcW, int srcH) {
-    if (!surface) return 0;
-    gxtkVertex *v = Begin(4, 4, surface);
+    if (!HasSurface("DrawSurface2", surface)) return 0;
+    gxtkVertex *v = Begin(gxtk::BatchQuads, 4, surface);
     PutQuad(v, x, y, static_cast<float>(srcW), static_cast<float>(srcH));
     const float us = surface->_uScale;
     const float vs = surface->_vScale;
@@ -407,7 +427,14 @@ int gxtkGraphics::ReadPixels(Array<int> pixels, int x, int y, int w, int h, int 
 
 int gxtkGraphics::WritePixels2(gxtkSurface *surface, Array<int> pixels, int x, int y, int w, int h, int offset,
                                int pitch) {
-    if (!surface || surface->_depth != 4 || w <= 0 || h <= 0) return 0;
+    if (!HasSurface("WritePixels2", surface) || w <= 0 || h <= 0) return 0;
+    if (surface->_depth != 4) {
+        static bbWarning notRgba("graphics");
+        notRgba.Report([&] {
+            return "WritePixels2 to a surface of " + String(surface->_depth) + " bytes per pixel, only RGBA is written";
+        });
+        return 0;
+    }
     if (!RowsInside(pixels.Length(), offset, w, h, pitch)) bbArrayIndexError();
     surface->SetSubData(x, y, w, h, reinterpret_cast<const std::uint32_t *>(pixels.Data()) + offset, pitch);
     return 0;

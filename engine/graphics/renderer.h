@@ -24,6 +24,17 @@ static_assert(sizeof(gxtkVertex) == 20);
 namespace gxtk {
 
 constexpr int kMaxVertices = 1024;
+
+// What a pending batch holds, and so how it is drawn. A polygon or oval of k
+// vertices is a batch of kind k: from 5 vertices up, each is its own fan,
+// and only polygons of the same size share a batch.
+enum BatchKind : int {
+    BatchPoints = 1,
+    BatchLines = 2,
+    BatchTriangles = 3,
+    BatchQuads = 4,  // through the quad index table
+    BatchFans = 5,   // the smallest kind drawn as fans
+};
 constexpr int kQuadIndexCount = kMaxVertices / 4 * 6;
 
 // Float to int truncating toward zero; values beyond the int range (and NaN)

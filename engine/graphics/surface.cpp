@@ -42,6 +42,11 @@ void Premultiply(unsigned char *data, int width, int height, int depth) {
     }
 }
 
+int ContextSeq() {
+    BBGame *game = BBGame::Game();
+    return game ? game->GraphicsSeq() : 0;
+}
+
 int FormatForDepth(int depth) {
     switch (depth) {
     case 1: return GL_LUMINANCE;
@@ -123,7 +128,7 @@ gxtkSurface::~gxtkSurface() { Discard(); }
 // A texture of an older context died with it; only one of the current
 // context can (and must) be deleted.
 void gxtkSurface::ReleaseTexture() {
-    if (_contextSeq >= 0 && _contextSeq == glfwGraphicsSeq) {
+    if (_contextSeq >= 0 && _contextSeq == gxtk::ContextSeq()) {
         glDeleteTextures(1, &_texture);
         _contextSeq = -1;
     }
@@ -175,7 +180,7 @@ void gxtkSurface::SetSubData(int x, int y, int w, int h, const std::uint32_t *pi
         }
     }
     // Without a texture in this context the next Bind uploads everything.
-    if (_contextSeq < 0 || _contextSeq != glfwGraphicsSeq) return;
+    if (_contextSeq < 0 || _contextSeq != gxtk::ContextSeq()) return;
     glBindTexture(GL_TEXTURE_2D, _texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (w == _width) {
@@ -189,12 +194,12 @@ void gxtkSurface::SetSubData(int x, int y, int w, int h, const std::uint32_t *pi
 }
 
 void gxtkSurface::Bind() {
-    if (glfwGraphicsSeq == 0) return;
-    if (_contextSeq == glfwGraphicsSeq) {
+    if (gxtk::ContextSeq() == 0) return;
+    if (_contextSeq == gxtk::ContextSeq()) {
         glBindTexture(GL_TEXTURE_2D, _texture);
         return;
     }
-    _contextSeq = glfwGraphicsSeq;
+    _contextSeq = gxtk::ContextSeq();
     glGenTextures(1, &_texture);
     glBindTexture(GL_TEXTURE_2D, _texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

@@ -17,6 +17,10 @@ namespace gxtk {
 // carry no alpha and stay as they are.
 void Premultiply(unsigned char *data, int width, int height, int depth);
 
+// The generation of the current OpenGL context as the game object counts
+// them; 0 before the first window (or without a game object).
+int ContextSeq();
+
 // The OpenGL pixel format for 1..4 bytes per pixel, 0 for anything else.
 int FormatForDepth(int depth);
 

@@ -3,14 +3,8 @@
 // so they can be checked without a window or a controller attached.
 #pragma once
 
+#include "engine/runtime/keycodes.h"
 #include "engine/runtime/runtime.h"
-
-// Key codes shared by keyboard keys, mouse buttons, controller buttons and
-// touch fingers.
-constexpr int KEY_LMB = 1;
-constexpr int KEY_JOY0 = 256;     // 256 + 32 * controller + button
-constexpr int KEY_TOUCH0 = 384;   // 384 + finger
-constexpr int KEY_CODES = 512;    // size of the key state tables
 
 // Library key value (GLFW) to the program's key code; 0 if the key is ignored.
 int bbTransKey(int key);

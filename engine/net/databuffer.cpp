@@ -23,30 +23,6 @@ int Fit(int start, int count, int length) {
     return std::min(count, length - start);
 }
 
-bool DecodeUtf8(const unsigned char *b, int n, std::u16string &out) {
-    out.clear();
-    out.reserve(static_cast<std::size_t>(n));
-    int j = 0;
-    while (j < n) {
-        unsigned c = b[j];
-        if (c < 0x80) {
-            out.push_back(static_cast<char16_t>(c));
-            j += 1;
-        } else if ((c & 0xE0) == 0xC0) {
-            if (j + 1 >= n || (b[j + 1] & 0xC0) != 0x80) return false;
-            out.push_back(static_cast<char16_t>(((c & 0x1F) << 6) | (b[j + 1] & 0x3F)));
-            j += 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            if (j + 2 >= n || (b[j + 1] & 0xC0) != 0x80 || (b[j + 2] & 0xC0) != 0x80) return false;
-            out.push_back(static_cast<char16_t>(((c & 0x0F) << 12) | ((b[j + 1] & 0x3F) << 6) | (b[j + 2] & 0x3F)));
-            j += 3;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string bbEncodeString(const String &text, const String &encoding) {
@@ -58,7 +34,7 @@ String bbDecodeString(const unsigned char *bytes, int count, const String &encod
     if (count <= 0) return String();
     if (which == Encoding::Ascii) return String::FromBytes(bytes, static_cast<std::size_t>(count));
     std::u16string units;
-    if (DecodeUtf8(bytes, count, units)) return String(std::move(units));
+    if (bbDecodeUtf8(bytes, static_cast<std::size_t>(count), units)) return String(std::move(units));
     // Not UTF-8: one unit per byte, sign-extended, so 0x80..0xFF become
     // 0xFF80..0xFFFF.
     units.assign(static_cast<std::size_t>(count), u'\0');

@@ -25,11 +25,7 @@ void BBThread::Start() {
                   pthread_create(&id, &attr, &BBThread::Entry, this) == 0;
         pthread_attr_destroy(&attr);
     }
-    if (!created) {
-        bbPrint("CreateThread failed!");
-        std::fflush(stdout);
-        std::_Exit(-1);
-    }
+    if (!created) bbFatal("CreateThread failed!", bbFatalEnd::Status);
 }
 
 bool BBThread::IsRunning() { return _running.load(std::memory_order_acquire) == 1; }

@@ -31,11 +31,19 @@ void bbDebugLog(const String &text) { bbPrint(text); }
 [[noreturn]] void dbg_error(const char *message) {
     std::string line = "Vantor Runtime Error : ";
     line += message;
-    bbPrint(String::FromBytes(reinterpret_cast<const unsigned char *>(line.data()), line.size()));
     // No stack trace is kept, so the trace is the empty line.
-    bbPrint(String());
+    line += '\n';
+    bbFatal(String::FromBytes(reinterpret_cast<const unsigned char *>(line.data()), line.size()), bbFatalEnd::Status);
+}
+
+[[noreturn]] void bbFatal(const String &message, bbFatalEnd end) {
+    bbPrint(message);
+    if (end == bbFatalEnd::Abort) std::abort();
+    // At once: nothing is saved or shut down, and no exit handlers run.
     std::_Exit(-1);
 }
+
+void bbWarn(const char *module, const String &text) { bbPrint(String(module) + ": " + text); }
 
 [[noreturn]] void bbArrayIndexError() { bbError("Array index out of range"); }
 

@@ -20,9 +20,28 @@ std::shared_ptr<const std::u16string> MakeRep(std::u16string units) {
     return std::make_shared<const std::u16string>(std::move(units));
 }
 
-// Strict-enough UTF-8 into 16-bit units; false on anything that is not a one,
-// two or three byte sequence (the caller then falls back to byte-per-unit).
-bool DecodeUtf8(const unsigned char *p, std::size_t n, std::u16string &out) {
+std::u16string BytesToUnits(const unsigned char *p, std::size_t n) {
+    std::u16string out(n, u'\0');
+    for (std::size_t i = 0; i < n; ++i) out[i] = p[i];
+    return out;
+}
+
+std::u16string Utf8OrBytes(const unsigned char *p, std::size_t n) {
+    std::u16string out;
+    if (bbDecodeUtf8(p, n, out)) return out;
+    return BytesToUnits(p, n);
+}
+
+bool IsSpaceUnit(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int ClampIndex(int i, int length) {
+    if (i < 0) i += length;
+    return std::clamp(i, 0, length);
+}
+
+}  // namespace
+
+bool bbDecodeUtf8(const unsigned char *p, std::size_t n, std::u16string &out) {
     out.clear();
     out.reserve(n);
     std::size_t i = 0;
@@ -45,27 +64,6 @@ bool DecodeUtf8(const unsigned char *p, std::size_t n, std::u16string &out) {
     }
     return true;
 }
-
-std::u16string BytesToUnits(const unsigned char *p, std::size_t n) {
-    std::u16string out(n, u'\0');
-    for (std::size_t i = 0; i < n; ++i) out[i] = p[i];
-    return out;
-}
-
-std::u16string Utf8OrBytes(const unsigned char *p, std::size_t n) {
-    std::u16string out;
-    if (DecodeUtf8(p, n, out)) return out;
-    return BytesToUnits(p, n);
-}
-
-bool IsSpaceUnit(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-int ClampIndex(int i, int length) {
-    if (i < 0) i += length;
-    return std::clamp(i, 0, length);
-}
-
-}  // namespace
 
 void AppendUtf8(std::string &out, char16_t unit) {
     unsigned u = unit;

@@ -79,5 +79,11 @@ String operator+(const char *left, const String &right);
 // (the largest size the int-sized lengths of the runtime can carry).
 std::string ReadWholeStream(std::FILE *stream);
 
+// The program's one UTF-8 decoder: one, two and three byte sequences into
+// 16-bit units. False on anything else (a four-byte sequence, a stray or
+// missing continuation byte, a sequence cut short); each caller has its own
+// fallback for text that is not UTF-8.
+bool bbDecodeUtf8(const unsigned char *bytes, std::size_t count, std::u16string &out);
+
 // Writes the UTF-8 form used by the state store and the console.
 void AppendUtf8(std::string &out, char16_t unit);

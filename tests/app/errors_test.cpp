@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
+#include "engine/graphics/graphics.h"
 #include "engine/runtime/runtime.h"
 #include "tests/support/child.h"
 
@@ -56,6 +59,63 @@ TEST(RuntimeError, PrintWritesUtf8Lines) {
         std::_Exit(0);
     });
     EXPECT_EQ(r.out, "\xE2\x82\xAC\nx\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RuntimeError, FatalFailuresPrintTheirTextAndEnd) {
+    auto status = plimtest::RunInChild([] { bbFatal("glfwInit failed", bbFatalEnd::Status); });
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.status, 255);
+    EXPECT_EQ(status.out, "glfwInit failed\n");
+    auto aborted = plimtest::RunInChild([] { bbFatal("glfwCreateWindow FAILED!", bbFatalEnd::Abort); });
+    EXPECT_FALSE(aborted.exited);
+    EXPECT_EQ(aborted.status, SIGABRT);
+    EXPECT_EQ(aborted.out, "glfwCreateWindow FAILED!\n");
+}
+
+// A warning names its module and is printed the first time its cause occurs;
+// each cause is counted apart.
+TEST(Warnings, PrintedOncePerCauseWithTheModule) {
+    auto r = plimtest::RunInChild([] {
+        static bbWarning first("graphics"), second("audio");
+        int made = 0;
+        for (int i = 0; i < 3; ++i) first.Report([&] { return "call " + String(++made); });
+        second.Report([] { return String("another cause"); });
+        first.Report([] { return String("again"); });
+        std::printf("texts made: %d\n", made);
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+    EXPECT_EQ(r.out, "graphics: call 1\naudio: another cause\ntexts made: 1\n");
+}
+
+// What the renderer used to drop in silence it now reports, and still draws
+// nothing of it.
+TEST(Warnings, RendererReportsWhatItDoesNotDraw) {
+    auto r = plimtest::RunInChild([] {
+        bbWarning::RearmAll();
+        gxtkGraphics graphics;
+        graphics.DrawPoly(Array<float>(3000));
+        graphics.DrawPoly(Array<float>(4000));
+        graphics.DrawPoly(Array<float>(0));
+        graphics.DrawSurface(nullptr, 0, 0);
+        graphics.DrawSurface2(nullptr, 0, 0, 0, 0, 4, 4);
+        graphics.DrawPoly2(Array<float>(12), nullptr, 0, 0);
+        bb_graphics_renderDevice = &graphics;
+        bb_graphics_DrawImage(nullptr, 0, 0, 0);
+        bb_graphics_DrawImage2(nullptr, 0, 0, 0, 1, 1, 0);
+        std::printf("pending %d\n", graphics.BatchCount());
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+    EXPECT_EQ(r.out,
+              "graphics: DrawPoly with 1500 vertices, limit 1024; not drawn\n"
+              "graphics: DrawSurface with no surface; not drawn\n"
+              "graphics: DrawImage with no image; not drawn\n"
+              "pending 0\n");
 }
 
 }  // namespace

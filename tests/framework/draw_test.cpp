@@ -1,8 +1,11 @@
 // The drawing style, recording into the draw list and the hand-over, without
 // a window: what lands in the list is the contract the replay draws from.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "tests/framework/fixture.h"
+#include "tests/support/child.h"
 
 namespace {
 
@@ -262,6 +265,31 @@ TEST_F(DrawList, SetSetWritesReadsAndIgnoresSlotsOutside0To249) {
     bb_uzar_SetDefaults();
     const int console[][2] = {{11, 0}, {12, 0}, {21, 5}};
     for (auto [slot, value] : console) EXPECT_EQ(bb_uzar_UZAR_Set[slot], value) << slot;
+}
+
+}  // namespace
+
+namespace {
+
+// What the list drops is said once per cause, naming the module: a full
+// list, and image sets outside 1 to 99; the list itself is as before.
+TEST_F(DrawList, DroppedEntriesAreReportedOncePerCause) {
+    // The fixture has just made a fresh state: the child starts from it,
+    // with every cause unreported (earlier tests here filled the list too).
+    auto result = plimtest::RunInChild([] {
+        bbWarning::RearmAll();
+        bb_uzar_DrawImg(150, 1, 1, 0);
+        bb_uzar_DrawImg(0, 1, 1, 0);
+        for (int i = 0; i < 5003; ++i) bb_uzar_Rect(1, 1, 1, 1, 0, 0);
+        bb_uzar_Line(0, 0, 1, 1);
+        std::printf("recorded %d\n", bb_uzar_Sprtup);
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+    EXPECT_EQ(result.out,
+              "uzar: DrawImg of image set 150, sets are 1 to 99; not recorded\n"
+              "uzar: draw list full at 5001 entries; later entries are dropped\n"
+              "recorded 5001\n");
 }
 
 }  // namespace

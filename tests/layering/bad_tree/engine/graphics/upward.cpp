@@ -1,0 +1,3 @@
+// Not built: a file the layering check must refuse.
+#include "framework/state.h"
+#include "engine/graphics/graphics.h"

@@ -1,0 +1,3 @@
+// Not built: a file the layering check must refuse.
+#include <GLFW/glfw3.h>
+#include "engine/graphics/graphics.h"

@@ -1,0 +1,3 @@
+// Not built: a file the layering check must refuse.
+#include <AL/al.h>
+#include <string>
