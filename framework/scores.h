@@ -14,9 +14,10 @@ constexpr int tableRecent = 5;   // last five played, newest first
 constexpr int tableEvents = 10;  // scoring events of each of the five best
 constexpr int kTablePlaces = 5;
 
-// Recording a finished game enters plrScore into
-// the tables of bb_uzar_UZAR_GameType and counts it; it returns 1 when a
-// report to the score server is due (the caller sends it, then saves).
+// Recording a finished game: enters plrScore into the tables of
+// bb_uzar_UZAR_GameType and counts the game; returns 1 when a report to the
+// score server is due (after the 1st, 6th, 11th ... game, or a new best). The
+// caller sends the report, then saves the profile.
 int bb_uzar_RecordGame();
 // The in-play score header: lives, the easing score and, with one panel, the
 // next online and local targets to beat. Absent in screenshot mode.
