@@ -223,8 +223,14 @@ TEST_F(Pictures, ThePauseMenuAndTheEndOfGameBanner) {
     Updates(61 + 60);
     Tap(13);  // "Start Game"
     Tap(13);  // "Normal"
-    Updates(30);
+    Updates(150);
     ASSERT_EQ(bb_uzar_UZAR_GameMode, kModePlaying);
+    {
+        // Play under way: whatever the level shows, the pause button sits in
+        // the top-left corner and the picture is not one flat colour.
+        Picture p = Capture("play");
+        EXPECT_GT(p.ShareNotLike(0, 0, W(), H(), p.At(W() - 2, H() - 2)), 0.1);
+    }
     Tap(27);
     Updates(40);
     ASSERT_EQ(bb_uzar_UZAR_Paused, 1);
