@@ -40,6 +40,20 @@ float ObjectScreenX(const float *o) {
 }
 float ObjectScreenY(const float *o) { return tower::ScreenY(o[objCellY] + o[objStepY]); }
 
+// An object falls onto its cell from above, fading in; returns where it is
+// drawn this update (from before the fall moves on).
+float DropIn(float *o, float fall, float landedAlpha) {
+    const float y = ObjectScreenY(o) - kItemLift + o[objDrop];
+    o[objDrop] += fall;
+    if (o[objDrop] > 0) {
+        o[objDrop] = 0;
+        bb_uzar_Alpha(landedAlpha);
+    } else {
+        bb_uzar_Alpha(uzar::Clamp(landedAlpha + 0.01f * o[objDrop], 0.0f, 1.0f));
+    }
+    return y;
+}
+
 // One shard; its speed, angle and colour are drawn in that order.
 void Shard(float x, float y, float speedRange, float speedBase, float angleRange, float angleBase,
            float colourBase) {
@@ -54,14 +68,7 @@ void UpdateItem(int k, float *o, int &objects) {
     const int t = bb_app_Millisecs();
     bb_uzar_SetSize(static_cast<float>(uzar::SinDeg(t / 4 + 135 * k)), 1);
     const float x = ObjectScreenX(o);
-    const float y = ObjectScreenY(o) - kItemLift + o[objDrop];
-    o[objDrop] += 4;
-    if (o[objDrop] > 0) {
-        o[objDrop] = 0;
-        bb_uzar_Alpha(1);
-    } else {
-        bb_uzar_Alpha(uzar::Clamp(1 + 0.01f * o[objDrop], 0.0f, 1.0f));
-    }
+    const float y = DropIn(o, 4, 1);
     const int type = uzar::Trunc(o[objType]);
     bb_uzar_DrawImg(kImageGfx, x, y, type + kItemFrameOffset);
     bb_uzar_SetSize(1, 1);
@@ -251,14 +258,7 @@ void UpdateEnemy(float *o, int &objects, int &enemies) {
     StepOrTurn(o, kind, x, y, found, target);
 
     const float sx = ObjectScreenX(o);
-    const float sy = ObjectScreenY(o) - kItemLift + o[objDrop];
-    o[objDrop] += 6;
-    if (o[objDrop] > 0) {
-        o[objDrop] = 0;
-        bb_uzar_Alpha(0.9f);
-    } else {
-        bb_uzar_Alpha(uzar::Clamp(0.9f + 0.01f * o[objDrop], 0.0f, 1.0f));
-    }
+    const float sy = DropIn(o, 6, 0.9f);
     const int frame = uzar::Clamp(static_cast<int>(std::floor(o[objAnim])), 0, 6) + (kind - 1) * 7;
     bb_uzar_DrawImg(kImageEnemy, sx, sy, frame);
 

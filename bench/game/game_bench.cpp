@@ -147,6 +147,7 @@ void BM_SimUpdates(benchmark::State &state) {
         // A finished game starts again, as the sim does.
         if (bb_uzar_UZAR_EndofGame > 0) {
             state.PauseTiming();
+            host.reset();
             host = NewGame(1);
             state.ResumeTiming();
         }

@@ -126,6 +126,46 @@ TEST_F(Enemies, APowerUpFreezesTheEnemiesAndEatingThreeScoresTenFortyNinety) {
     EXPECT_EQ(bb_uzar_UZAR_MusicPlaying, kMusicPlaying);
 }
 
+TEST_F(Enemies, FacingOffTheTowerTheTurnersTurnAndTheOthersWaitForANewDirection) {
+    StartGame();
+    Settle();
+    // The hopper far off in one corner: nothing follows it.
+    OpenBoard(0, 0, 12, 12, 12, 12);
+    std::set<int> turns[kEnemyKinds + 1];
+    for (int trial = 0; trial < 12; ++trial) {
+        for (int kind = 1; kind <= kEnemyKinds; ++kind) {
+            SCOPED_TRACE("kind " + std::to_string(kind));
+            // In the top-left corner, facing up, off the tower.
+            Place(1, kind, 0, 0);
+            Obj(1)[objDir] = kDirUp;
+            Obj(1)[objLastDir] = kDirUp;
+            P(plrSafe) = 1000;  // no spawns, no catches
+            Update();
+            const float *o = Obj(1);
+            const int dir = static_cast<int>(o[objDir]);
+            turns[kind].insert(dir);
+            EXPECT_EQ(o[objCellX], 0);
+            EXPECT_EQ(o[objCellY], 0);
+            EXPECT_EQ(o[objStepY], 0) << "no step off the top";
+            if (kind == 1) {
+                EXPECT_TRUE(dir == kDirNone || dir == kDirRight) << dir;
+                EXPECT_EQ(o[objStepX] > 0, dir == kDirRight);
+            } else if (kind == 2) {
+                // Anticlockwise from up is left: off the tower again, so it
+                // is blocked once more and turns on, down the left edge.
+                EXPECT_TRUE(dir == kDirNone || dir == kDirDown) << dir;
+                EXPECT_EQ(o[objStepY] > 0, false);
+            } else {
+                EXPECT_EQ(dir, kDirNone);
+                EXPECT_EQ(o[objStepX], 0);
+            }
+        }
+    }
+    // Both outcomes of the turners' coin show up.
+    EXPECT_EQ(turns[1].size(), 2u);
+    EXPECT_EQ(turns[2].size(), 2u);
+}
+
 struct Quota {
     int type, level;
     int maxEnemies, kinds;

@@ -74,10 +74,9 @@ protected:
         // Surfaces made before this context build their textures in it.
         ++glfwGraphicsSeq;
     }
-    static void TearDownTestSuite() {
-        glfwDestroyWindow(window_);
-        glfwTerminate();
-    }
+    // The window and GLFW stay until the process ends: terminating would
+    // unload the driver before the leak checker could tell its allocations
+    // apart from ours.
 
     // One render the way the delegate brackets it.
     Picture Render() {

@@ -4,7 +4,8 @@
 // here ever binds one), sounds are not loaded, and the draw list is recorded
 // but never replayed. Each update goes the real way: game object, delegate,
 // input device, c_MyGame::p_OnUpdate. Keys go in through the input device
-// exactly as window events would.
+// exactly as window events would. The game's state is global: one host at a
+// time, the old one gone before the next starts.
 #pragma once
 
 #include <string>
