@@ -20,7 +20,7 @@ struct Limits {
 
 struct Config {
     std::string listen = "127.0.0.1";
-    int port = 8080;  // 0 picks a free port (tests)
+    int port = 8513;  // the game build's default server address; 0 picks a free port (tests)
     int threads = 16;  // connections served at once
     int readTimeoutSeconds = 5;
 

@@ -19,7 +19,7 @@ std::string ReplyName(const std::string &name) {
     for (char &c : out) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 32 || u > 126) c = ' ';
-        if (c == '{') c = '(';
+        if (c == '{') c = ' ';
     }
     return out;
 }

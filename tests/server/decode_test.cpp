@@ -201,7 +201,7 @@ TEST(ReplyText, BlocksHoldNamesAndScoresWhereTheGameReadsThem) {
     // Type t, place k: name F[22(t-1) + 2 + 4k], score F[22(t-1) + 3 + 4k].
     EXPECT_EQ(f[2], "First        ");
     EXPECT_EQ(f[3], "900");
-    EXPECT_EQ(f[6], "Brace(Name(((");
+    EXPECT_EQ(f[6], "Brace Name   ");
     EXPECT_EQ(f[7], "800");
     EXPECT_EQ(f[10], "");
     EXPECT_EQ(f[11], "0");
@@ -215,7 +215,7 @@ TEST(ReplyText, BlocksHoldNamesAndScoresWhereTheGameReadsThem) {
 
 TEST(ReplyText, NamesAreCutAndCleaned) {
     EXPECT_EQ(ReplyName("abcdefghijklmnopq"), "abcdefghijklm");
-    EXPECT_EQ(ReplyName(std::string("a\tb\x01") + "\x7f" + "\xff{}~"), "a b   (}~");
+    EXPECT_EQ(ReplyName(std::string("a\tb\x01") + "\x7f" + "\xff{}~"), "a b    }~");
 }
 
 TEST(Page, EscapesEveryHtmlCharacter) {
@@ -251,7 +251,7 @@ TEST(Settings, ReadsKeysAndRefusesNonsense) {
                             "postgresql_connections = 0", "versions = ", "sqlite_synchronous = off"}) {
         Config d;
         EXPECT_FALSE(ParseConfig(bad, d, error)) << bad;
-        EXPECT_EQ(d.port, 8080) << "a refused file changes nothing";
+        EXPECT_EQ(d.port, 8513) << "a refused file changes nothing";
     }
     Config d;
     EXPECT_FALSE(ParseConfig("postgresql = password=hunter2\nbogus = 1\n", d, error));
