@@ -97,8 +97,8 @@ public:
             Result r(PQexecPrepared(lease.get(), "top", 2, params, nullptr, nullptr, 0));
             if (!r.Rows()) return lease.Broken();
             for (int i = 0; i < PQntuples(r.get()); ++i) {
-                out[static_cast<size_t>(t)].push_back(
-                    Ranked{PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), Int(r.get(), i, 2), Int(r.get(), i, 3)});
+                out[static_cast<size_t>(t)].push_back(Ranked{PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1),
+                                                             Int(r.get(), i, 2), Int(r.get(), i, 3)});
             }
         }
         tables = std::move(out);
@@ -233,6 +233,5 @@ std::unique_ptr<Store> OpenPostgresStore(const std::string &conninfo, int connec
     if (!store->Open(conninfo, connections, error)) return nullptr;
     return store;
 }
-
 
 }  // namespace scores

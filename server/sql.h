@@ -11,10 +11,14 @@ namespace scores::sql {
 // closing parenthesis (SQLite stores them without rowids).
 inline std::string Schema(const std::string &tableOptions) {
     return "CREATE TABLE IF NOT EXISTS players (id TEXT PRIMARY KEY, name TEXT NOT NULL, reports BIGINT NOT NULL, "
-           "first_seen BIGINT NOT NULL, last_seen BIGINT NOT NULL)" + tableOptions + ";\n"
+           "first_seen BIGINT NOT NULL, last_seen BIGINT NOT NULL)" +
+           tableOptions +
+           ";\n"
            "CREATE TABLE IF NOT EXISTS best (player_id TEXT NOT NULL, game_type INTEGER NOT NULL, "
            "score BIGINT NOT NULL, events BIGINT NOT NULL, achieved BIGINT NOT NULL, "
-           "PRIMARY KEY (player_id, game_type))" + tableOptions + ";\n"
+           "PRIMARY KEY (player_id, game_type))" +
+           tableOptions +
+           ";\n"
            "CREATE INDEX IF NOT EXISTS best_rank ON best (game_type, score DESC, achieved, player_id);\n";
 }
 

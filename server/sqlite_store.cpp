@@ -105,12 +105,11 @@ public:
             return false;
         sqlite3 *w = writer_.db();
         sqlite3 *r = reader_.db();
-        const bool ok =
-            begin_.Prepare(w, "BEGIN IMMEDIATE") && commit_.Prepare(w, "COMMIT") &&
-            rollback_.Prepare(w, "ROLLBACK") && oldName_.Prepare(w, sql::kOldName) &&
-            player_.Prepare(w, sql::kPlayer) && best_.Prepare(w, sql::kBest) && top_.Prepare(r, sql::kTop) &&
-            totals_.Prepare(r, sql::kTotals) && lookup_.Prepare(r, sql::kLookup) &&
-            ping_.Prepare(r, "SELECT 1");
+        const bool ok = begin_.Prepare(w, "BEGIN IMMEDIATE") && commit_.Prepare(w, "COMMIT") &&
+                        rollback_.Prepare(w, "ROLLBACK") && oldName_.Prepare(w, sql::kOldName) &&
+                        player_.Prepare(w, sql::kPlayer) && best_.Prepare(w, sql::kBest) &&
+                        top_.Prepare(r, sql::kTop) && totals_.Prepare(r, sql::kTotals) &&
+                        lookup_.Prepare(r, sql::kLookup) && ping_.Prepare(r, "SELECT 1");
         if (!ok) {
             error = std::string("cannot prepare the SQLite statements: ") + sqlite3_errmsg(w);
             return false;
@@ -184,7 +183,7 @@ public:
     }
 
 private:
-    static constexpr int kCheckpointPages = 1000;     // about 4 MB of WAL
+    static constexpr int kCheckpointPages = 1000;       // about 4 MB of WAL
     static constexpr int kMustCheckpointPages = 50000;  // the checkpoint thread fell far behind
 
     // After every commit, with the WAL's size in pages.

@@ -58,8 +58,7 @@ std::string HtmlEscape(const std::string &text) {
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
             case '\'': out += "&#39;"; break;
-            default:
-                out += (static_cast<unsigned char>(c) < 32 || c == 127) ? ' ' : c;
+            default: out += (static_cast<unsigned char>(c) < 32 || c == 127) ? ' ' : c;
         }
     }
     return out;
