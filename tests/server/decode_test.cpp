@@ -288,6 +288,6 @@ TEST(Settings, ShippedExampleFileReads) {
     std::string error;
     ASSERT_TRUE(LoadConfig(PLIM_TEST_DATA_DIR "/../../server/plimwick-scores.conf", c, error)) << error;
     EXPECT_EQ(c.store, "sqlite");
-    EXPECT_EQ(c.keywordFile, "/etc/plimwick-scores/online.cfg");
+    EXPECT_EQ(c.keywordFile, "/run/credentials/plimwick-scores.service/online.cfg");
     EXPECT_EQ(c.reportsPerMinute, 30);
 }
