@@ -13,21 +13,21 @@ namespace scores {
 // Bounds a report must stay inside to be believed. The game can neither
 // prove a score nor hide its keyword, so these are sanity limits, not proof.
 struct Limits {
-    std::int64_t maxScore = 10'000'000;       // best score of one game type
-    std::int64_t maxEvents = 1'000'000;        // scoring events in that game
-    std::int64_t maxPointsPerEvent = 1'000;    // score may not exceed events × this
+    std::int64_t maxScore = 10'000'000;      // best score of one game type
+    std::int64_t maxEvents = 1'000'000;      // scoring events in that game
+    std::int64_t maxPointsPerEvent = 1'000;  // score may not exceed events × this
 };
 
 struct Config {
     std::string listen = "127.0.0.1";
-    int port = 8080;  // 0 picks a free port (tests)
+    int port = 8513;   // the game build's default server address; 0 picks a free port (tests)
     int threads = 16;  // connections served at once
     int readTimeoutSeconds = 5;
 
     std::string store = "sqlite";  // "sqlite" or "postgresql"
     std::string sqlitePath = "plimwick-scores.db";
     std::string sqliteSync = "normal";  // "normal" or "full"
-    std::string postgres;  // libpq connection string; never printed
+    std::string postgres;               // libpq connection string; never printed
     int postgresConnections = 8;
 
     std::string keywordFile;  // empty: data/online.cfg beside the executable

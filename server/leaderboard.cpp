@@ -4,8 +4,7 @@
 
 namespace scores {
 
-Leaderboard::Leaderboard(Store &store, int rows, int refreshMs)
-    : store_(store), rows_(rows), refresh_(refreshMs) {}
+Leaderboard::Leaderboard(Store &store, int rows, int refreshMs) : store_(store), rows_(rows), refresh_(refreshMs) {}
 
 bool Leaderboard::Shows(const Outcome &outcome) const {
     // Best scores only ever rise, so the score at the last shown place only

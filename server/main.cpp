@@ -1,6 +1,6 @@
 // plimwick-scores: the online score server. Usage:
 //   plimwick-scores [--config FILE]
-// Without a settings file it listens on 127.0.0.1:8080, keeps its scores in
+// Without a settings file it listens on 127.0.0.1:8513, keeps its scores in
 // plimwick-scores.db in the working folder and reads the keyword from
 // data/online.cfg beside the executable.
 #include <signal.h>

@@ -9,29 +9,11 @@
 #include <mutex>
 #include <vector>
 
+#include "server/sql.h"
 #include "server/store.h"
 
 namespace scores {
 namespace {
-
-const char *const kSchema = R"(
-CREATE TABLE IF NOT EXISTS players (
-  id TEXT PRIMARY KEY,
-  name TEXT NOT NULL,
-  reports BIGINT NOT NULL,
-  first_seen BIGINT NOT NULL,
-  last_seen BIGINT NOT NULL
-);
-CREATE TABLE IF NOT EXISTS best (
-  player_id TEXT NOT NULL,
-  game_type INTEGER NOT NULL,
-  score BIGINT NOT NULL,
-  events BIGINT NOT NULL,
-  achieved BIGINT NOT NULL,
-  PRIMARY KEY (player_id, game_type)
-);
-CREATE INDEX IF NOT EXISTS best_rank ON best (game_type, score DESC, achieved, player_id);
-)";
 
 struct Prepared {
     const char *name;
@@ -39,20 +21,8 @@ struct Prepared {
 };
 
 const Prepared kStatements[] = {
-    {"old_name", "SELECT name FROM players WHERE id = $1"},
-    {"player",
-     "INSERT INTO players (id, name, reports, first_seen, last_seen) VALUES ($1, $2, 1, $3, $3) "
-     "ON CONFLICT (id) DO UPDATE SET name = excluded.name, reports = players.reports + 1, "
-     "last_seen = excluded.last_seen"},
-    {"best",
-     "INSERT INTO best (player_id, game_type, score, events, achieved) VALUES ($1, $2, $3, $4, $5) "
-     "ON CONFLICT (player_id, game_type) DO UPDATE SET score = excluded.score, events = excluded.events, "
-     "achieved = excluded.achieved WHERE excluded.score > best.score"},
-    {"top",
-     "SELECT b.player_id, p.name, b.score, b.events FROM best b JOIN players p ON p.id = b.player_id "
-     "WHERE b.game_type = $1 ORDER BY b.score DESC, b.achieved, b.player_id LIMIT $2"},
-    {"totals", "SELECT COUNT(*), COALESCE(SUM(reports), 0) FROM players"},
-    {"lookup", "SELECT score, events FROM best WHERE player_id = $1 AND game_type = $2"},
+    {"old_name", sql::kOldName}, {"player", sql::kPlayer}, {"best", sql::kBest},
+    {"top", sql::kTop},          {"totals", sql::kTotals}, {"lookup", sql::kLookup},
 };
 
 // One result, cleared whatever way the scope is left.
@@ -90,7 +60,7 @@ public:
         // schema set-up from racing.
         PGconn *c = all_.front();
         Result lock(PQexec(c, "SELECT pg_advisory_lock(513513)"));
-        Result schema(PQexec(c, kSchema));
+        Result schema(PQexec(c, sql::Schema("").c_str()));
         const bool ok = schema.Command();
         if (!ok) error = std::string("cannot set up the PostgreSQL store: ") + PQerrorMessage(c);
         Result unlock(PQexec(c, "SELECT pg_advisory_unlock(513513)"));
@@ -127,8 +97,8 @@ public:
             Result r(PQexecPrepared(lease.get(), "top", 2, params, nullptr, nullptr, 0));
             if (!r.Rows()) return lease.Broken();
             for (int i = 0; i < PQntuples(r.get()); ++i) {
-                out[static_cast<size_t>(t)].push_back(
-                    Ranked{PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), Int(r.get(), i, 2), Int(r.get(), i, 3)});
+                out[static_cast<size_t>(t)].push_back(Ranked{PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1),
+                                                             Int(r.get(), i, 2), Int(r.get(), i, 3)});
             }
         }
         tables = std::move(out);
@@ -263,6 +233,5 @@ std::unique_ptr<Store> OpenPostgresStore(const std::string &conninfo, int connec
     if (!store->Open(conninfo, connections, error)) return nullptr;
     return store;
 }
-
 
 }  // namespace scores

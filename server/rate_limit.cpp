@@ -6,7 +6,9 @@
 namespace scores {
 
 RateLimiter::RateLimiter(double perMinute, int burst, std::size_t maxAddresses)
-    : perSecond_(perMinute / 60.0), burst_(std::max(1, burst)), maxPerShard_(std::max<std::size_t>(1, maxAddresses / 16)) {}
+    : perSecond_(perMinute / 60.0),
+      burst_(std::max(1, burst)),
+      maxPerShard_(std::max<std::size_t>(1, maxAddresses / 16)) {}
 
 double RateLimiter::Refill(const Bucket &b, Clock::time_point now) const {
     const double seconds = std::chrono::duration<double>(now - b.last).count();

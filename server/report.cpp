@@ -9,8 +9,8 @@ namespace {
 // The server only ever undoes them, so their order does not matter here.
 constexpr std::array<std::pair<char, char>, 19> kTokens{{
     {'A', '&'}, {'B', '\\'}, {'C', '\''}, {'D', '`'}, {'E', '"'}, {'F', '/'}, {'G', '>'},
-    {'H', '#'}, {'I', '^'}, {'J', '{'}, {'K', '}'}, {'L', '<'}, {'M', '|'}, {'P', '%'},
-    {'Q', '?'}, {'R', '+'}, {'S', '$'}, {'T', ','}, {'U', ' '},
+    {'H', '#'}, {'I', '^'},  {'J', '{'},  {'K', '}'}, {'L', '<'}, {'M', '|'}, {'P', '%'},
+    {'Q', '?'}, {'R', '+'},  {'S', '$'},  {'T', ','}, {'U', ' '},
 }};
 
 int HexValue(char c) {
@@ -77,9 +77,7 @@ const char *ErrorName(ReportError error) {
 int ErrorStatus(ReportError error) { return error == ReportError::Implausible ? 422 : 400; }
 
 ReportDecoder::ReportDecoder(std::string_view keyword, int gameNumber, std::vector<int> versions, Limits limits)
-    : table_(scramble::MakeTable(Widen(keyword), gameNumber)),
-      versions_(std::move(versions)),
-      limits_(limits) {
+    : table_(scramble::MakeTable(Widen(keyword), gameNumber)), versions_(std::move(versions)), limits_(limits) {
     const std::string digits = "0000" + std::to_string(gameNumber);
     gameText_ = digits.substr(digits.size() - 4);
 }

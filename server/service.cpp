@@ -56,9 +56,8 @@ ScoreService::ScoreService(const Config &config, Store &store, const ReportDecod
         Route(req, res);
         return httplib::Server::HandlerResponse::Handled;
     });
-    server_->set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
-        Fail(res, 500, "Internal error");
-    });
+    server_->set_exception_handler(
+        [](const httplib::Request &, httplib::Response &res, std::exception_ptr) { Fail(res, 500, "Internal error"); });
     if (config_.accessLog) {
         server_->set_logger([this](const httplib::Request &req, const httplib::Response &res) { Log(req, res); });
     }
@@ -143,8 +142,8 @@ void ScoreService::Log(const httplib::Request &req, const httplib::Response &res
     gmtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
     std::string line = std::string(stamp) + " " + LoggedPath(req.remote_addr) + " " + LoggedPath(req.method) + " " +
-                       LoggedPath(req.path) + " " + std::to_string(res.status) + " " +
-                       std::to_string(res.body.size()) + "\n";
+                       LoggedPath(req.path) + " " + std::to_string(res.status) + " " + std::to_string(res.body.size()) +
+                       "\n";
     // One write per line keeps lines whole when threads log at once.
     [[maybe_unused]] ssize_t written = ::write(STDOUT_FILENO, line.data(), line.size());
 }

@@ -10,29 +10,11 @@
 #include <mutex>
 #include <thread>
 
+#include "server/sql.h"
 #include "server/store.h"
 
 namespace scores {
 namespace {
-
-const char *const kSchema = R"(
-CREATE TABLE IF NOT EXISTS players (
-  id TEXT PRIMARY KEY,
-  name TEXT NOT NULL,
-  reports INTEGER NOT NULL,
-  first_seen INTEGER NOT NULL,
-  last_seen INTEGER NOT NULL
-) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS best (
-  player_id TEXT NOT NULL,
-  game_type INTEGER NOT NULL,
-  score INTEGER NOT NULL,
-  events INTEGER NOT NULL,
-  achieved INTEGER NOT NULL,
-  PRIMARY KEY (player_id, game_type)
-) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS best_rank ON best (game_type, score DESC, achieved, player_id);
-)";
 
 class Statement {
 public:
@@ -41,8 +23,8 @@ public:
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
-    bool Prepare(sqlite3 *db, const char *sql) {
-        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) == SQLITE_OK;
+    bool Prepare(sqlite3 *db, const char *text) {
+        return sqlite3_prepare_v3(db, text, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) == SQLITE_OK;
     }
     sqlite3_stmt *Get() { return stmt_; }
     // Clears the bindings and the last run so the statement is ready again.
@@ -111,7 +93,7 @@ public:
         // instead of reading them back for every transaction.
         const std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=" + synchronous +
                                     "; PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456;";
-        if (!writer_.Exec(pragmas.c_str(), error) || !writer_.Exec(kSchema, error)) {
+        if (!writer_.Exec(pragmas.c_str(), error) || !writer_.Exec(sql::Schema(" WITHOUT ROWID").c_str(), error)) {
             error = "cannot set up the SQLite store " + path + ": " + error;
             return false;
         }
@@ -123,24 +105,11 @@ public:
             return false;
         sqlite3 *w = writer_.db();
         sqlite3 *r = reader_.db();
-        const bool ok =
-            begin_.Prepare(w, "BEGIN IMMEDIATE") && commit_.Prepare(w, "COMMIT") &&
-            rollback_.Prepare(w, "ROLLBACK") && oldName_.Prepare(w, "SELECT name FROM players WHERE id = ?1") &&
-            player_.Prepare(w,
-                            "INSERT INTO players (id, name, reports, first_seen, last_seen) VALUES (?1, ?2, 1, ?3, ?3) "
-                            "ON CONFLICT (id) DO UPDATE SET name = excluded.name, reports = players.reports + 1, "
-                            "last_seen = excluded.last_seen") &&
-            best_.Prepare(w,
-                          "INSERT INTO best (player_id, game_type, score, events, achieved) "
-                          "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (player_id, game_type) DO UPDATE SET "
-                          "score = excluded.score, events = excluded.events, achieved = excluded.achieved "
-                          "WHERE excluded.score > best.score") &&
-            top_.Prepare(r,
-                         "SELECT b.player_id, p.name, b.score, b.events FROM best b JOIN players p ON p.id = b.player_id "
-                         "WHERE b.game_type = ?1 ORDER BY b.score DESC, b.achieved, b.player_id LIMIT ?2") &&
-            totals_.Prepare(r, "SELECT COUNT(*), COALESCE(SUM(reports), 0) FROM players") &&
-            lookup_.Prepare(r, "SELECT score, events FROM best WHERE player_id = ?1 AND game_type = ?2") &&
-            ping_.Prepare(r, "SELECT 1");
+        const bool ok = begin_.Prepare(w, "BEGIN IMMEDIATE") && commit_.Prepare(w, "COMMIT") &&
+                        rollback_.Prepare(w, "ROLLBACK") && oldName_.Prepare(w, sql::kOldName) &&
+                        player_.Prepare(w, sql::kPlayer) && best_.Prepare(w, sql::kBest) &&
+                        top_.Prepare(r, sql::kTop) && totals_.Prepare(r, sql::kTotals) &&
+                        lookup_.Prepare(r, sql::kLookup) && ping_.Prepare(r, "SELECT 1");
         if (!ok) {
             error = std::string("cannot prepare the SQLite statements: ") + sqlite3_errmsg(w);
             return false;
@@ -214,7 +183,7 @@ public:
     }
 
 private:
-    static constexpr int kCheckpointPages = 1000;     // about 4 MB of WAL
+    static constexpr int kCheckpointPages = 1000;       // about 4 MB of WAL
     static constexpr int kMustCheckpointPages = 50000;  // the checkpoint thread fell far behind
 
     // After every commit, with the WAL's size in pages.

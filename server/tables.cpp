@@ -19,7 +19,7 @@ std::string ReplyName(const std::string &name) {
     for (char &c : out) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 32 || u > 126) c = ' ';
-        if (c == '{') c = '(';
+        if (c == '{') c = ' ';
     }
     return out;
 }
@@ -58,8 +58,7 @@ std::string HtmlEscape(const std::string &text) {
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
             case '\'': out += "&#39;"; break;
-            default:
-                out += (static_cast<unsigned char>(c) < 32 || c == 127) ? ' ' : c;
+            default: out += (static_cast<unsigned char>(c) < 32 || c == 127) ? ' ' : c;
         }
     }
     return out;

@@ -9,7 +9,8 @@
 namespace scores {
 
 // A name as the game may show it: at most 13 characters, each in 32..126,
-// and never the "{" that separates the reply's fields.
+// and never the "{" that separates the reply's fields (it becomes a space,
+// as every character the report cannot carry does).
 std::string ReplyName(const std::string &name);
 
 // "OnlineScores" then, for each game type, a block of 22 fields, every field

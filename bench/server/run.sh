@@ -61,7 +61,7 @@ load() {  # label url [script [targets]]
   # The server's own CPU time per request: what the figures would be on
   # cores of its own, whatever else the machine is running.
   cpu="$(awk -v t=$((after - before)) -v n="$requests" -v hz="$(getconf CLK_TCK)" \
-         'BEGIN { printf "%.0f", n > 0 ? t * 1e6 / hz / n : 0 }')"
+         'BEGIN { printf "%.0f", (n > 0 ? t * 1e6 / hz / n : 0) }')"
   rps="$(awk '/Requests\/sec/ {print $2}' <<<"$out")"
   p50="$(awk '$1 == "50%" {print $2}' <<<"$out")"
   p99="$(awk '$1 == "99%" {print $2}' <<<"$out")"

@@ -24,24 +24,13 @@ std::string ValidPayload(const std::string &name = "Hopper Jo    ") {
     return Payload(kId, name, {{{1200, 300}, {0, 0}, {45, 12}}});
 }
 
-std::vector<std::string> Fields(const std::string &text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (true) {
-        size_t at = text.find('{', start);
-        out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return out;
-        start = at + 1;
-    }
-}
-
 }  // namespace
 
 TEST(ReportDecode, ReadsWhatTheGameSends) {
     // Names with every character the escape table touches, including "{",
     // which a name may hold and which must not split the payload.
-    const std::vector<std::string> names = {"Hopper Jo    ", "A&B/C?D%E+F$G", "{{{{{{{{{{{{{", "<script>x={}/",
-                                            "'\"`\\#^<>|,  !", "             "};
+    const std::vector<std::string> names = {"Hopper Jo    ", "A&B/C?D%E+F$G",   "{{{{{{{{{{{{{",
+                                            "<script>x={}/", "'\"`\\#^<>|,  !", "             "};
     for (const std::string &name : names) {
         SCOPED_TRACE(name);
         Report report;
@@ -49,7 +38,8 @@ TEST(ReportDecode, ReadsWhatTheGameSends) {
         EXPECT_EQ(report.id, kId);
         // Characters above "{" travel as spaces: the scramble has no room for them.
         std::string expected = name;
-        std::replace_if(expected.begin(), expected.end(), [](char c) { return c > '{'; }, ' ');
+        std::replace_if(
+            expected.begin(), expected.end(), [](char c) { return c > '{'; }, ' ');
         EXPECT_EQ(report.name, expected);
         EXPECT_EQ(report.version, 1);
         EXPECT_EQ(report.best[0].score, 1200);
@@ -80,8 +70,10 @@ TEST(ReportDecode, PercentEncodingOnTheWayIsUndone) {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
             // Keep the separators of the query itself.
-            if (c == '=' && (encoded.ends_with("Game") || encoded.ends_with("Score"))) encoded += c;
-            else encoded += hex;
+            if (c == '=' && (encoded.ends_with("Game") || encoded.ends_with("Score")))
+                encoded += c;
+            else
+                encoded += hex;
         } else {
             encoded += c;
         }
@@ -178,9 +170,8 @@ TEST(ReportDecode, SqlAndHtmlInNamesAreJustNames) {
 
 TEST(ReportDecode, UntokenLeavesNearTokensAlone) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"*!J!*", "{"},          {"*!N!*", "*!N!*"},     {"*!O!*", "*!O!*"},  {"*!j!*", "*!j!*"},
-        {"*!J!", "*!J!"},        {"**!J!*", "*{"},        {"*!J!**!U!*", "{ "}, {"*!*!A!*", "*!&"},
-        {"a*!P!*41", "a%41"},    {"", ""},
+        {"*!J!*", "{"},   {"*!N!*", "*!N!*"},   {"*!O!*", "*!O!*"}, {"*!j!*", "*!j!*"},   {"*!J!", "*!J!"},
+        {"**!J!*", "*{"}, {"*!J!**!U!*", "{ "}, {"*!*!A!*", "*!&"}, {"a*!P!*41", "a%41"}, {"", ""},
     };
     for (const auto &[in, out] : cases) {
         std::string got;
@@ -201,7 +192,7 @@ TEST(ReplyText, BlocksHoldNamesAndScoresWhereTheGameReadsThem) {
     // Type t, place k: name F[22(t-1) + 2 + 4k], score F[22(t-1) + 3 + 4k].
     EXPECT_EQ(f[2], "First        ");
     EXPECT_EQ(f[3], "900");
-    EXPECT_EQ(f[6], "Brace(Name(((");
+    EXPECT_EQ(f[6], "Brace Name   ");
     EXPECT_EQ(f[7], "800");
     EXPECT_EQ(f[10], "");
     EXPECT_EQ(f[11], "0");
@@ -215,7 +206,7 @@ TEST(ReplyText, BlocksHoldNamesAndScoresWhereTheGameReadsThem) {
 
 TEST(ReplyText, NamesAreCutAndCleaned) {
     EXPECT_EQ(ReplyName("abcdefghijklmnopq"), "abcdefghijklm");
-    EXPECT_EQ(ReplyName(std::string("a\tb\x01") + "\x7f" + "\xff{}~"), "a b   (}~");
+    EXPECT_EQ(ReplyName(std::string("a\tb\x01") + "\x7f" + "\xff{}~"), "a b    }~");
 }
 
 TEST(Page, EscapesEveryHtmlCharacter) {
@@ -234,10 +225,11 @@ TEST(Page, EscapesEveryHtmlCharacter) {
 TEST(Settings, ReadsKeysAndRefusesNonsense) {
     Config c;
     std::string error;
-    ASSERT_TRUE(ParseConfig("# comment\nlisten = 0.0.0.0\nport=80\nstore = postgresql\n"
-                            "postgresql = host=db user=x password=secret\nversions = 1, 2\nmax_score = 500\n"
-                            "access_log = off\n",
-                            c, error))
+    ASSERT_TRUE(
+        ParseConfig("# comment\nlisten = 0.0.0.0\nport=80\nstore = postgresql\n"
+                    "postgresql = host=db user=x password=secret\nversions = 1, 2\nmax_score = 500\n"
+                    "access_log = off\n",
+                    c, error))
         << error;
     EXPECT_EQ(c.listen, "0.0.0.0");
     EXPECT_EQ(c.port, 80);
@@ -251,7 +243,7 @@ TEST(Settings, ReadsKeysAndRefusesNonsense) {
                             "postgresql_connections = 0", "versions = ", "sqlite_synchronous = off"}) {
         Config d;
         EXPECT_FALSE(ParseConfig(bad, d, error)) << bad;
-        EXPECT_EQ(d.port, 8080) << "a refused file changes nothing";
+        EXPECT_EQ(d.port, 8513) << "a refused file changes nothing";
     }
     Config d;
     EXPECT_FALSE(ParseConfig("postgresql = password=hunter2\nbogus = 1\n", d, error));
@@ -296,6 +288,6 @@ TEST(Settings, ShippedExampleFileReads) {
     std::string error;
     ASSERT_TRUE(LoadConfig(PLIM_TEST_DATA_DIR "/../../server/plimwick-scores.conf", c, error)) << error;
     EXPECT_EQ(c.store, "sqlite");
-    EXPECT_EQ(c.keywordFile, "/etc/plimwick-scores/online.cfg");
+    EXPECT_EQ(c.keywordFile, "/run/credentials/plimwick-scores.service/online.cfg");
     EXPECT_EQ(c.reportsPerMinute, 30);
 }

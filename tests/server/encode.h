@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/scramble.h"
 
@@ -40,16 +41,18 @@ inline std::string Scrambled(std::string_view plain, std::string_view keyword = 
 // The game's escape table, applied row after row.
 inline std::string Escaped(std::string text) {
     static const std::array<std::pair<char, const char *>, 19> rows{{
-        {'&', "*!A!*"}, {'\\', "*!B!*"}, {'\'', "*!C!*"}, {'`', "*!D!*"}, {'"', "*!E!*"}, {'/', "*!F!*"},
-        {'>', "*!G!*"}, {'#', "*!H!*"}, {'^', "*!I!*"}, {'{', "*!J!*"}, {'}', "*!K!*"}, {'<', "*!L!*"},
-        {'|', "*!M!*"}, {'%', "*!P!*"}, {'?', "*!Q!*"}, {'+', "*!R!*"}, {'$', "*!S!*"}, {',', "*!T!*"},
-        {' ', "*!U!*"},
+        {'&', "*!A!*"}, {'\\', "*!B!*"}, {'\'', "*!C!*"}, {'`', "*!D!*"}, {'"', "*!E!*"},
+        {'/', "*!F!*"}, {'>', "*!G!*"},  {'#', "*!H!*"},  {'^', "*!I!*"}, {'{', "*!J!*"},
+        {'}', "*!K!*"}, {'<', "*!L!*"},  {'|', "*!M!*"},  {'%', "*!P!*"}, {'?', "*!Q!*"},
+        {'+', "*!R!*"}, {'$', "*!S!*"},  {',', "*!T!*"},  {' ', "*!U!*"},
     }};
     for (const auto &[ch, token] : rows) {
         std::string out;
         for (char c : text) {
-            if (c == ch) out += token;
-            else out += c;
+            if (c == ch)
+                out += token;
+            else
+                out += c;
         }
         text = out;
     }
@@ -59,6 +62,24 @@ inline std::string Escaped(std::string text) {
 // The query after "?" as the game writes it.
 inline std::string Query(std::string_view plain, std::string_view keyword = kKeyword, int game = 513) {
     return "Game=0513&Score=" + Escaped(Scrambled(plain, keyword, game));
+}
+
+// A player ID of 17 digits made from a small number.
+inline std::string PlayerId(int n) {
+    const std::string digits = std::to_string(n);
+    return "20240101" + std::string(9 - digits.size(), '0') + digits;
+}
+
+// A reply or payload split at "{".
+inline std::vector<std::string> Fields(const std::string &text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        const size_t at = text.find('{', start);
+        out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return out;
+        start = at + 1;
+    }
 }
 
 // The whole request target, with the game's doubled slash.

@@ -134,8 +134,10 @@ public:
             const std::string all = Log();
             const std::string text = all.size() > from ? all.substr(from) : std::string();
             const size_t at = text.find("listening on 127.0.0.1:");
-            if (at != std::string::npos) port_ = std::atoi(text.c_str() + at + 23);
-            else usleep(20000);
+            if (at != std::string::npos)
+                port_ = std::atoi(text.c_str() + at + 23);
+            else
+                usleep(20000);
         }
     }
     ~ServerProcess() { Kill(); }
@@ -196,20 +198,22 @@ public:
         const std::string as = root ? "runuser -u postgres -- " : "";
         if (root && std::system(("chown postgres " + dir_.path()).c_str()) != 0) return;
         const std::string data = dir_.path() + "/data";
-        if (std::system((as + bin + "/initdb -D " + data + " -A trust -U plim >" + dir_.path() + "/initdb.log 2>&1")
-                            .c_str()) != 0)
+        if (std::system(
+                (as + bin + "/initdb -D " + data + " -A trust -U plim >" + dir_.path() + "/initdb.log 2>&1").c_str()) !=
+            0)
             return;
         const std::string start = as + bin + "/pg_ctl -D " + data + " -o \"-k " + dir_.path() + " -p " +
-                                  std::to_string(port_) + " -c listen_addresses=127.0.0.1 -c max_connections=200\" -l " +
-                                  dir_.path() + "/log -w start >/dev/null 2>&1";
+                                  std::to_string(port_) +
+                                  " -c listen_addresses=127.0.0.1 -c max_connections=200\" -l " + dir_.path() +
+                                  "/log -w start >/dev/null 2>&1";
         started_ = std::system(start.c_str()) == 0;
         as_ = as;
         bin_ = bin;
     }
     ~Postgres() {
-        if (started_)
-            [[maybe_unused]] int r = std::system((as_ + bin_ + "/pg_ctl -D " + dir_.path() +
-                                                  "/data -m immediate -w stop >/dev/null 2>&1").c_str());
+        if (started_) [[maybe_unused]]
+            int r = std::system(
+                (as_ + bin_ + "/pg_ctl -D " + dir_.path() + "/data -m immediate -w stop >/dev/null 2>&1").c_str());
     }
     Postgres(const Postgres &) = delete;
     Postgres &operator=(const Postgres &) = delete;

@@ -23,22 +23,6 @@ Postgres &SharedPostgres() {
     return postgres;
 }
 
-std::vector<std::string> Fields(const std::string &text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (true) {
-        size_t at = text.find('{', start);
-        out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return out;
-        start = at + 1;
-    }
-}
-
-std::string Id(int n) {
-    std::string digits = std::to_string(n);
-    return "20240101" + std::string(9 - digits.size(), '0') + digits;
-}
-
 // One test's server and a direct handle on the same store, to count.
 class StoreTest : public ::testing::TestWithParam<std::string> {
 protected:
@@ -89,11 +73,11 @@ TEST_P(StoreTest, KeepsTheBestScorePerPlayerAndGameType) {
         std::array<Best, 3> best;
     };
     const std::vector<Step> steps = {
-        {Id(1), "Alice        ", {{{500, 100}, {0, 0}, {70, 20}}}},
-        {Id(2), "Bob          ", {{{800, 160}, {300, 60}, {0, 0}}}},
-        {Id(1), "Alice        ", {{{400, 90}, {0, 0}, {90, 30}}}},   // Easy lower: kept 500
-        {Id(3), "'; DROP TABLE", {{{650, 130}, {0, 0}, {0, 0}}}},    // SQL in a name is a name
-        {Id(2), "Bobby        ", {{{800, 150}, {350, 70}, {0, 0}}}},  // equal is not better; new name
+        {PlayerId(1), "Alice        ", {{{500, 100}, {0, 0}, {70, 20}}}},
+        {PlayerId(2), "Bob          ", {{{800, 160}, {300, 60}, {0, 0}}}},
+        {PlayerId(1), "Alice        ", {{{400, 90}, {0, 0}, {90, 30}}}},    // Easy lower: kept 500
+        {PlayerId(3), "'; DROP TABLE", {{{650, 130}, {0, 0}, {0, 0}}}},     // SQL in a name is a name
+        {PlayerId(2), "Bobby        ", {{{800, 150}, {350, 70}, {0, 0}}}},  // equal is not better; new name
     };
     std::string reply;
     for (const Step &s : steps) {
@@ -123,12 +107,12 @@ TEST_P(StoreTest, KeepsTheBestScorePerPlayerAndGameType) {
     ASSERT_TRUE(store);
     ExpectTotals(*store, 3, 5);
     scores::GameBest best;
-    ASSERT_TRUE(store->Best(Id(1), 1, best));
+    ASSERT_TRUE(store->Best(PlayerId(1), 1, best));
     EXPECT_EQ(best.score, 500);
     EXPECT_EQ(best.events, 100);
-    ASSERT_TRUE(store->Best(Id(2), 1, best));
+    ASSERT_TRUE(store->Best(PlayerId(2), 1, best));
     EXPECT_EQ(best.events, 160) << "an equal score keeps the first game";
-    EXPECT_FALSE(store->Best(Id(1), 2, best)) << "no row for a type never played";
+    EXPECT_FALSE(store->Best(PlayerId(1), 2, best)) << "no row for a type never played";
 
     // A restarted server reads the same tables back.
     EXPECT_EQ(server->Terminate(), 0) << server->Log();
@@ -142,7 +126,7 @@ TEST_P(StoreTest, KeepsTheBestScorePerPlayerAndGameType) {
 TEST_P(StoreTest, RefusesBrokenAndHostileRequestsAndStoresNothing) {
     auto server = Start();
     const int port = server->port();
-    const std::string good = Payload(Id(7), "Keeper       ", {{{100, 50}, {0, 0}, {0, 0}}});
+    const std::string good = Payload(PlayerId(7), "Keeper       ", {{{100, 50}, {0, 0}, {0, 0}}});
     ASSERT_EQ(Get(port, Target(good)).status, 200);
     const std::string score = Escaped(Scrambled(good));
     struct Case {
@@ -160,12 +144,12 @@ TEST_P(StoreTest, RefusesBrokenAndHostileRequestsAndStoresNothing) {
         {"cut percent escape", "GET", "//Scores.php?Game=0513&Score=" + score + "%3", 400},
         {"control character", "GET", "//Scores.php?Game=0513&Score=%0A" + score, 400},
         {"wrong game", "GET", "//Scores.php?Game=0001&Score=" + score, 400},
-        {"wrong lengths", "GET", Target(Payload(Id(8), "Short", {})), 400},
+        {"wrong lengths", "GET", Target(Payload(PlayerId(8), "Short", {})), 400},
         {"non-digit id", "GET", Target(Payload("2024010100000000A", "Intruder     ", {})), 400},
-        {"huge number", "GET", Target(Id(9) + "{Intruder     {0513{0001{0000{123456789012{9{0{0{0{0{UZAR{"), 400},
-        {"SQL in a number", "GET", Target(Id(9) + "{Intruder     {0513{0001{0000{1 OR 1=1{9{0{0{0{0{UZAR{"), 400},
-        {"missing end mark", "GET", Target(Id(9) + "{Intruder     {0513{0001{0000{5{1{0{0{0{0{"), 400},
-        {"implausible score", "GET", Target(Payload(Id(9), "Intruder     ", {{{9'000'000, 3}, {}, {}}})), 422},
+        {"huge number", "GET", Target(PlayerId(9) + "{Intruder     {0513{0001{0000{123456789012{9{0{0{0{0{UZAR{"), 400},
+        {"SQL in a number", "GET", Target(PlayerId(9) + "{Intruder     {0513{0001{0000{1 OR 1=1{9{0{0{0{0{UZAR{"), 400},
+        {"missing end mark", "GET", Target(PlayerId(9) + "{Intruder     {0513{0001{0000{5{1{0{0{0{0{"), 400},
+        {"implausible score", "GET", Target(Payload(PlayerId(9), "Intruder     ", {{{9'000'000, 3}, {}, {}}})), 422},
         {"overlong query", "GET", "//Scores.php?Game=0513&Score=" + score + std::string(3000, 'a'), 400},
         {"query over the URI limit", "GET", "//Scores.php?Game=0513&Score=" + std::string(9000, 'a'), 414},
         {"POST", "POST", Target(good), 405},
@@ -182,7 +166,7 @@ TEST_P(StoreTest, RefusesBrokenAndHostileRequestsAndStoresNothing) {
     ASSERT_TRUE(store);
     ExpectTotals(*store, 1, 1);
     scores::GameBest best;
-    EXPECT_FALSE(store->Best(Id(9), 1, best));
+    EXPECT_FALSE(store->Best(PlayerId(9), 1, best));
     EXPECT_TRUE(server->Alive());
 
     // The log names method, path and status; never the report, the player
@@ -200,9 +184,9 @@ TEST_P(StoreTest, LimitsReportsPerAddress) {
     auto server = Start("reports_per_minute = 1\nreport_burst = 3\n");
     const int port = server->port();
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(Get(port, Target(Payload(Id(20 + i), "Quick        ", {{{10, 5}, {}, {}}}))).status, 200);
+        EXPECT_EQ(Get(port, Target(Payload(PlayerId(20 + i), "Quick        ", {{{10, 5}, {}, {}}}))).status, 200);
     }
-    Reply refused = Get(port, Target(Payload(Id(30), "Quick        ", {{{10, 5}, {}, {}}})));
+    Reply refused = Get(port, Target(Payload(PlayerId(30), "Quick        ", {{{10, 5}, {}, {}}})));
     EXPECT_EQ(refused.status, 429);
     EXPECT_NE(refused.body.rfind("OnlineScores", 0), 0u);
     EXPECT_EQ(Get(port, "/").status, 200) << "the page is not a report";
@@ -221,7 +205,7 @@ TEST_P(StoreTest, HealthAndPage) {
     EXPECT_NE(empty.body.find("No scores yet."), std::string::npos);
     // 25 players in Hard: the page shows the best 20, the reply the best 5.
     for (int i = 1; i <= 25; ++i) {
-        ASSERT_EQ(Get(server->port(), Target(Payload(Id(100 + i), "Player" + std::to_string(100 + i) + "    ",
+        ASSERT_EQ(Get(server->port(), Target(Payload(PlayerId(100 + i), "Player" + std::to_string(100 + i) + "    ",
                                                      {{{}, {}, {i * 10, i}}})))
                       .status,
                   200);
@@ -248,7 +232,7 @@ TEST_P(StoreTest, KillNineLosesNoAnsweredReport) {
         clients.emplace_back([&, c] {
             int failures = 0;
             for (int i = 0; failures < 3 && i < 100'000; ++i) {
-                const std::string id = Id(1'000'000 + c * 100'000 + i);
+                const std::string id = PlayerId(1'000'000 + c * 100'000 + i);
                 const int score = 100 + i;
                 Reply r = Get(port, Target(Payload(id, "Load         ", {{{score, 10}, {}, {}}})));
                 if (r.status == 200 && r.body.rfind("OnlineScores", 0) == 0) {
