@@ -173,7 +173,7 @@ TEST_F(Credits, ClosesOnTheFirstButtonOrTouchAfterARelease) {
         int key;  // 0: the pointer
     };
     for (Case c : {Case{"touch", 0}, Case{"action 1", KEY_Z}, Case{"action 2", KEY_X}, Case{"action 3", KEY_C},
-                   Case{"escape", KEY_ESC}}) {
+                   Case{"escape", KEY_ESCAPE}}) {
         SCOPED_TRACE(c.what);
         bb_uzar_UZAR_OptCred = kOverlayCredits;
         bb_uzar_LockKeys();  // as the menu leaves things when it opens the screen

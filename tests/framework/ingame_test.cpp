@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int KEY_ENTER = 13, KEY_ESCAPE = 27, KEY_UP = 38, KEY_DOWN = 40;
 
 class InGame : public plimtest::Framework {
 protected:

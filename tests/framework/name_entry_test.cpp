@@ -239,7 +239,7 @@ TEST_F(NameEntry, EveryWayOfFinishing) {
         const char *what;
         int key;  // 0: the finish icon
     };
-    const Case cases[] = {{"enter", KEY_ENTER}, {"action 4", KEY_V}, {"escape", KEY_ESC},
+    const Case cases[] = {{"enter", KEY_ENTER}, {"action 4", KEY_V}, {"escape", KEY_ESCAPE},
                           {"backspace finishes, it does not delete", KEY_BACKSPACE}, {"finish icon", 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

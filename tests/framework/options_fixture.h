@@ -7,16 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/keycodes.h"
 #include "tests/framework/fixture.h"
 
 namespace plimtest {
 
-constexpr int KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40;
-constexpr int KEY_ENTER = 13, KEY_ESC = 27, KEY_BACKSPACE = 8;
-constexpr int KEY_Z = 90;  // action 1
-constexpr int KEY_X = 88;  // action 2
-constexpr int KEY_C = 67;  // action 3
-constexpr int KEY_V = 86;  // action 4
+// Keys as the window reports them (engine/runtime/keycodes.h): Z, X, C and V
+// are actions 1 to 4.
 
 // A font slot whose glyphs are recorded (the image itself is not needed to
 // record entries).

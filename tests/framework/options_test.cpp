@@ -284,7 +284,7 @@ TEST_F(Options, TapsSelectFirstThenToggleOrClose) {
 }
 
 TEST_F(Options, ClosingByButtonKeepsTheSelection) {
-    for (int key : {KEY_ESC, KEY_C}) {
+    for (int key : {KEY_ESCAPE, KEY_C}) {
         bb_uzar_LockKeys();  // as the opening screen does
         bb_uzar_UZAR_OptCred = kOverlayOptions;
         bb_uzar_UZAR_MenuPos[kSelected] = 5;

@@ -5,6 +5,8 @@
 // data folder of the test's choosing and the stored state kept in memory.
 #pragma once
 
+#include "engine/runtime/keycodes.h"
+
 #include <AL/al.h>
 
 #include <filesystem>
@@ -60,8 +62,6 @@ inline void FreeAssets() {
     }
 }
 
-// Keys as the window reports them.
-constexpr int KEY_ENTER = 13, KEY_ESCAPE = 27, KEY_UP = 38, KEY_DOWN = 40, KEY_X = 88;
 
 class Flow : public ::testing::Test {
 protected:
