@@ -82,11 +82,14 @@ struct Screen {
     }
 };
 
-void BM_Replay5000(benchmark::State &state) {
+// The one screen, with a fresh framework state and image sets 1 to 3 cut
+// from surfaces made in memory; null (the benchmark skipped) without a
+// display.
+Screen *ScreenWithImageSets(benchmark::State &state) {
     static Screen screen;
     if (!screen.ok) {
         state.SkipWithError("needs an X display");
-        return;
+        return nullptr;
     }
     Fresh();
     bb_app_ValidateDeviceWindow(false);
@@ -95,6 +98,13 @@ void BM_Replay5000(benchmark::State &state) {
         bb_uzar_UZAR_Img[set] =
             (new c_Image)->m_new()->p_Init2(surface, 0, 0, 32, 32, 16, c_Image::CentreHandle, nullptr, 0, 0, 128, 128);
     }
+    return &screen;
+}
+
+void BM_Replay5000(benchmark::State &state) {
+    Screen *screenOrNull = ScreenWithImageSets(state);
+    if (!screenOrNull) return;
+    Screen &screen = *screenOrNull;
     RecordList();
     bb_uzar_Buffer();
     for (auto _ : state) {
@@ -113,18 +123,9 @@ BENCHMARK(BM_Replay5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)
 // background, the view scale, the colour set where it changes, every image
 // and rectangle of the list), on the same window and image sets.
 void BM_DirectDraw5000(benchmark::State &state) {
-    static Screen screen;
-    if (!screen.ok) {
-        state.SkipWithError("needs an X display");
-        return;
-    }
-    Fresh();
-    bb_app_ValidateDeviceWindow(false);
-    for (int set = 1; set <= 3; ++set) {
-        gxtkSurface *surface = screen.graphics->CreateSurface(128, 128);
-        bb_uzar_UZAR_Img[set] =
-            (new c_Image)->m_new()->p_Init2(surface, 0, 0, 32, 32, 16, c_Image::CentreHandle, nullptr, 0, 0, 128, 128);
-    }
+    Screen *screenOrNull = ScreenWithImageSets(state);
+    if (!screenOrNull) return;
+    Screen &screen = *screenOrNull;
     const float scale = 1280.0f / 800.0f;
     for (auto _ : state) {
         screen.graphics->BeginRender();

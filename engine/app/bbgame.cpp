@@ -68,7 +68,9 @@ unsigned char *BBGame::LoadData(String path, int *length) {
 unsigned char *BBGame::LoadImageData(String, int *, int *, int *) { return nullptr; }
 unsigned char *BBGame::LoadAudioData(String, int *, int *, int *, int *) { return nullptr; }
 
-void BBGame::Die(ThrowableObject *) { bbFatal("Vantor Runtime Error : Uncaught Vantor Exception", bbFatalEnd::Status); }
+void BBGame::Die(ThrowableObject *) {
+    bbFatal("Vantor Runtime Error : Uncaught Vantor Exception", bbFatalEnd::ExitMinusOne);
+}
 
 // Ownership is deterministic here: there is nothing to collect.
 void BBGame::gc_collect() {}

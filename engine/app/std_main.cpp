@@ -26,7 +26,7 @@ int bb_std_main(int argc, const char *argv[]) {
 
 int BBVantorGame::Main(int argc, const char *argv[]) {
     glfwSetErrorCallback(onGlfwError);
-    if (!glfwInit()) bbFatal("glfwInit failed", bbFatalEnd::Status);
+    if (!glfwInit()) bbFatal("glfwInit failed", bbFatalEnd::ExitMinusOne);
     auto *game = new BBVantorGame();
     try {
         bb_std_main(argc, argv);

@@ -25,7 +25,7 @@ void BBThread::Start() {
                   pthread_create(&id, &attr, &BBThread::Entry, this) == 0;
         pthread_attr_destroy(&attr);
     }
-    if (!created) bbFatal("CreateThread failed!", bbFatalEnd::Status);
+    if (!created) bbFatal("CreateThread failed!", bbFatalEnd::ExitMinusOne);
 }
 
 bool BBThread::IsRunning() { return _running.load(std::memory_order_acquire) == 1; }

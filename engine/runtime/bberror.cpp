@@ -33,7 +33,8 @@ void bbDebugLog(const String &text) { bbPrint(text); }
     line += message;
     // No stack trace is kept, so the trace is the empty line.
     line += '\n';
-    bbFatal(String::FromBytes(reinterpret_cast<const unsigned char *>(line.data()), line.size()), bbFatalEnd::Status);
+    bbFatal(String::FromBytes(reinterpret_cast<const unsigned char *>(line.data()), line.size()),
+            bbFatalEnd::ExitMinusOne);
 }
 
 [[noreturn]] void bbFatal(const String &message, bbFatalEnd end) {

@@ -24,8 +24,8 @@ void bbDebugLog(const String &text);
 
 // How bbFatal ends the process.
 enum class bbFatalEnd {
-    Status,  // exit status -1
-    Abort,   // the platform's abnormal termination
+    ExitMinusOne,  // exit status -1
+    Abort,         // the platform's abnormal termination
 };
 
 // Prints message as it is and ends the process at once.

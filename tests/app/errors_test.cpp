@@ -66,7 +66,7 @@ TEST(RuntimeError, PrintWritesUtf8Lines) {
 namespace {
 
 TEST(RuntimeError, FatalFailuresPrintTheirTextAndEnd) {
-    auto status = plimtest::RunInChild([] { bbFatal("glfwInit failed", bbFatalEnd::Status); });
+    auto status = plimtest::RunInChild([] { bbFatal("glfwInit failed", bbFatalEnd::ExitMinusOne); });
     EXPECT_TRUE(status.exited);
     EXPECT_EQ(status.status, 255);
     EXPECT_EQ(status.out, "glfwInit failed\n");

@@ -72,16 +72,16 @@ std::vector<Vertex> Vertices(int first, int count) {
     const std::ptrdiff_t uvAt = at(uv) - at(xy);
     const std::ptrdiff_t rgbaAt = at(rgba) - at(xy);
     if (stride <= 0 || count <= 0 || uvAt < 0 || rgbaAt < 0 || uvAt + 8 > stride || rgbaAt + 4 > stride) return out;
-    const std::vector<char> bytes = Fetch(GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING,
-                                          reinterpret_cast<const void *>(at(xy) + static_cast<std::ptrdiff_t>(first) * stride),
+    const auto *start = reinterpret_cast<const void *>(at(xy) + static_cast<std::ptrdiff_t>(first) * stride);
+    const std::vector<char> bytes = Fetch(GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING, start,
                                           static_cast<std::size_t>(count) * static_cast<std::size_t>(stride));
     if (bytes.empty()) return out;
     for (int i = 0; i < count; ++i) {
-        const char *at = bytes.data() + static_cast<std::ptrdiff_t>(i) * stride;
+        const char *vertex = bytes.data() + static_cast<std::ptrdiff_t>(i) * stride;
         Vertex v{};
-        std::memcpy(&v.x, at, 8);
-        std::memcpy(&v.u, at + uvAt, 8);
-        std::memcpy(&v.color, at + rgbaAt, 4);
+        std::memcpy(&v.x, vertex, 8);
+        std::memcpy(&v.u, vertex + uvAt, 8);
+        std::memcpy(&v.color, vertex + rgbaAt, 4);
         out.push_back(v);
     }
     return out;
