@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "framework/uzar.h"
@@ -33,6 +35,9 @@ constexpr float kContactMargin = 0.3f;
 // A region the hopper can still reach ahead of every enemy is roomy from
 // this many cells; smaller ones are traps in the making.
 constexpr int kRoomy = 40;
+// Enemies of unknown way further than this many updates from a cell are
+// left out when judging the room around it.
+constexpr float kNear = 160;
 
 struct Step {
     int dx, dy, key;
@@ -259,7 +264,11 @@ public:
             } else {
                 // Frozen enemies stay where they are while the power-up runs.
                 const float delay = power_ > 0 ? power_ : 0;
-                Spread(o[objSpeed], o[objCellX], o[objCellY], o[objStepX], o[objStepY], delay, others_);
+                each_.emplace_back();
+                each_.back().fill(kFar);
+                Spread(o[objSpeed], o[objCellX], o[objCellY], o[objStepX], o[objStepY], delay, each_.back());
+                for (int i = 0; i < kCells; ++i)
+                    if (each_.back()[i] < others_[i]) others_[i] = each_.back()[i];
             }
         }
         WorkDistance(work_);
@@ -289,6 +298,22 @@ private:
             return moving > o.moving;
         }
     };
+
+    // The reach of the enemies of unknown way that could come near `cell`
+    // soon: one far off cannot shut the hopper in before it looks again.
+    const std::array<float, kCells> &Near(int cell) {
+        for (auto &n : near_)
+            if (n.first == cell) return n.second;
+        near_.emplace_back(cell, std::array<float, kCells>{});
+        std::array<float, kCells> &reach = near_.back().second;
+        reach.fill(kFar);
+        for (const auto &e : each_) {
+            if (e[cell] > kNear) continue;
+            for (int i = 0; i < kCells; ++i)
+                if (e[i] < reach[i]) reach[i] = e[i];
+        }
+        return reach;
+    }
 
     const Field &FieldAt(int cell) {
         for (auto &f : fields_)
@@ -362,7 +387,7 @@ private:
     void Judge(int cell, const std::vector<Chaser> &chasers, const std::vector<int> &path, int key, int item,
                int alive) {
         const int at = kDepth * kHopUpdates;
-        std::array<float, kCells> reach = others_;
+        std::array<float, kCells> reach = Near(cell);
         for (const Chaser &c : chasers) {
             const float delay = power_ > at ? power_ - static_cast<float>(at) : 0;
             Spread(c.speed, c.cx, c.cy, c.sx, c.sy, static_cast<float>(at) + delay, reach);
@@ -392,7 +417,17 @@ private:
         Offer(s, key);
     }
 
+public:
+    void Stats(int key) {
+        static long n, waits, dead, cramped, nowork;
+        ++n; waits += key == 0; dead += best_.alive < 1; cramped += best_.room < kRoomy; nowork += best_.work < -kFar;
+        if (static_cast<int>(Plr(plrTime)) < 300 && static_cast<int>(Plr(plrTime)) > 250) fprintf(stderr, "t %d at %d,%d key %d alive %d room %d item %d work %d painted %d\n", (int)Plr(plrTime), start_ % kTowerColumns, start_ / kTowerColumns, key, best_.alive, best_.room, best_.item, best_.work, best_.painted);
+        if (static_cast<int>(Plr(plrTime)) < 270 && static_cast<int>(Plr(plrTime)) > 250) { for (int x = 26; x < 38; ++x) fprintf(stderr, " %g/%g", others_[x + 21 * kTowerColumns], others_[x + 20 * kTowerColumns]); fprintf(stderr, " chasers %zu\n", chasers_.size()); for (int k = 0; k < kObjects; ++k) { const float *o = bb_uzar_obj.Data() + k * kObjRecord; if (o[0] > 0) fprintf(stderr, "  obj %g at %g %g\n", o[0], o[1], o[2]); } }
+        if (n % 2000 == 0) fprintf(stderr, "decisions %ld waits %ld dead %ld cramped %ld nowork %ld\n", n, waits, dead, cramped, nowork);
+    }
+private:
     void Offer(const Score &s, int key) {
+        if (getenv("SIMDEBUG") && static_cast<int>(Plr(plrTime)) < 262 && static_cast<int>(Plr(plrTime)) > 255 && s.work > -14) fprintf(stderr, "   offer key %d alive %d room %d work %d painted %d\n", key, s.alive, s.room, s.work, s.painted);
         if (!hasBest_ || s > best_) {
             best_ = s;
             bestKey_ = key;
@@ -404,6 +439,8 @@ private:
     float power_ = 0, safe_ = 0;
     std::vector<Chaser> chasers_;
     std::array<float, kCells> others_{};
+    std::vector<std::array<float, kCells>> each_;
+    std::vector<std::pair<int, std::array<float, kCells>>> near_;
     std::array<int, kCells> work_{};
     std::vector<std::pair<int, Field>> fields_;
     Score best_;
@@ -424,7 +461,9 @@ int Bot::Choose() {
     const int py = static_cast<int>(Plr(plrCellY)) + (sy > 0) - (sy < 0);
     if (!IsTile(px, py)) return 0;
     Planner planner(px + kTowerColumns * py);
-    return planner.Best();
+    const int key = planner.Best();
+    if (getenv("SIMDEBUG")) planner.Stats(key);
+    return key;
 }
 
 }  // namespace plimsim
