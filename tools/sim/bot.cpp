@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "framework/uzar.h"
@@ -259,7 +257,8 @@ public:
             c.speed = o[objSpeed];
             c.dir = static_cast<int>(o[objDir]);
             const int kind = static_cast<int>(o[objType]);
-            if (kind == kChaser && Cell(x, y, cellDist) > 0) {
+            // Kind 6 follows the field at most cells too: taken as a chaser.
+            if ((kind == kChaser || kind == 6) && Cell(x, y, cellDist) > 0) {
                 chasers_.push_back(c);
             } else {
                 // Frozen enemies stay where they are while the power-up runs.
@@ -417,17 +416,7 @@ private:
         Offer(s, key);
     }
 
-public:
-    void Stats(int key) {
-        static long n, waits, dead, cramped, nowork;
-        ++n; waits += key == 0; dead += best_.alive < 1; cramped += best_.room < kRoomy; nowork += best_.work < -kFar;
-        if (static_cast<int>(Plr(plrTime)) < 300 && static_cast<int>(Plr(plrTime)) > 250) fprintf(stderr, "t %d at %d,%d key %d alive %d room %d item %d work %d painted %d\n", (int)Plr(plrTime), start_ % kTowerColumns, start_ / kTowerColumns, key, best_.alive, best_.room, best_.item, best_.work, best_.painted);
-        if (static_cast<int>(Plr(plrTime)) < 270 && static_cast<int>(Plr(plrTime)) > 250) { for (int x = 26; x < 38; ++x) fprintf(stderr, " %g/%g", others_[x + 21 * kTowerColumns], others_[x + 20 * kTowerColumns]); fprintf(stderr, " chasers %zu\n", chasers_.size()); for (int k = 0; k < kObjects; ++k) { const float *o = bb_uzar_obj.Data() + k * kObjRecord; if (o[0] > 0) fprintf(stderr, "  obj %g at %g %g\n", o[0], o[1], o[2]); } }
-        if (n % 2000 == 0) fprintf(stderr, "decisions %ld waits %ld dead %ld cramped %ld nowork %ld\n", n, waits, dead, cramped, nowork);
-    }
-private:
     void Offer(const Score &s, int key) {
-        if (getenv("SIMDEBUG") && static_cast<int>(Plr(plrTime)) < 262 && static_cast<int>(Plr(plrTime)) > 255 && s.work > -14) fprintf(stderr, "   offer key %d alive %d room %d work %d painted %d\n", key, s.alive, s.room, s.work, s.painted);
         if (!hasBest_ || s > best_) {
             best_ = s;
             bestKey_ = key;
@@ -461,9 +450,7 @@ int Bot::Choose() {
     const int py = static_cast<int>(Plr(plrCellY)) + (sy > 0) - (sy < 0);
     if (!IsTile(px, py)) return 0;
     Planner planner(px + kTowerColumns * py);
-    const int key = planner.Best();
-    if (getenv("SIMDEBUG")) planner.Stats(key);
-    return key;
+    return planner.Best();
 }
 
 }  // namespace plimsim
