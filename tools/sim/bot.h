@@ -1,8 +1,10 @@
 // A player for the headless runs. It looks at the game's state the way a
-// player looks at the screen and answers with the one direction key to hold:
-// towards the nearest unpainted tile (chosen by the game's own hop-distance
-// field when the hopper stands still), along a path that keeps clear of the
-// enemies, or away from them when no such path exists.
+// player looks at the screen and answers with the one direction key to hold.
+// It looks a few hops ahead: the chaser follows the hop-distance field
+// around the hopper, so its steps are worked out along every way the hopper
+// could go; the other enemies are taken to go anywhere. Of the ways that
+// stay clear it takes the one that leaves the most room ahead of the
+// enemies, then reaches an item, then the next unpainted tile soonest.
 #pragma once
 
 namespace plimsim {
@@ -17,9 +19,6 @@ class Bot {
 public:
     // The key to hold during the next update, 0 for none.
     int Choose();
-
-private:
-    int cornered_ = 0;
 };
 
 }  // namespace plimsim
