@@ -32,3 +32,8 @@ TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-d
                libx11-dev imagemagick sox libsox-fmt-base vorbis-tools python3)
 # The asset generator encodes the tunes with libvorbisenc and compresses PNGs with zlib.
 BUILD_PACKAGES+=(libvorbis-dev zlib1g-dev)
+# The score server: HTTP, its embedded store and its shared store. Its tests
+# start a throwaway PostgreSQL and look at its page in headless Chromium; its
+# benchmark loads it with wrk.
+BUILD_PACKAGES+=(libcpp-httplib-dev libsqlite3-dev libpq-dev)
+TEST_PACKAGES+=(postgresql chromium wrk)

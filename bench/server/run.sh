@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Load figures of the score server on loopback, bounded in time: reports per
+# second and latency over SQLite and over PostgreSQL (a throwaway server in a
+# temporary folder), and leaderboard pages per second. Builds the Release
+# tree's server and target writer first.
+#   bench/server/run.sh [SECONDS]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+SECONDS_PER_RUN="${1:-5}"
+THREADS=2
+CONNECTIONS=16
+BUILD="$ROOT/build/rel"
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIM_BENCH=ON >/dev/null
+fi
+cmake --build "$BUILD" --target plimwick-scores bench_server_reports >/dev/null
+
+WORK="$(mktemp -d)"
+chmod 755 "$WORK"
+server_pid=""
+pg_bin="$(ls -d /usr/lib/postgresql/*/bin | head -1)"
+pg_started=0
+as_pg=()
+[ "$(id -u)" -eq 0 ] && as_pg=(runuser -u postgres --)
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [ "$pg_started" -eq 1 ] && "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$WORK/pg/data" -m fast -w stop >/dev/null 2>&1 || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+echo "keyword=Plim wick tower of tiles painted by hopping all day" > "$WORK/online.cfg"
+"$BUILD/bench_server_reports" 400000 "$WORK/targets"
+"$BUILD/bench_server_reports" 100000 "$WORK/returning" 1000
+
+start_server() {  # store settings...
+  printf 'port = 0\nkeyword_file = %s\nreports_per_minute = 0\nthreads = 32\n%s\n' "$WORK/online.cfg" "$1" \
+    > "$WORK/scores.conf"
+  : > "$WORK/server.log"
+  "$BUILD/plimwick-scores" --config "$WORK/scores.conf" >> "$WORK/server.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 100); do grep -q 'listening on' "$WORK/server.log" && break; sleep 0.1; done
+  port="$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/server.log" | head -1)"
+}
+stop_server() { kill "$server_pid"; wait "$server_pid" || true; server_pid=""; }
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
+
+load() {  # label url [script [targets]]
+  local out before after
+  before="$(cpu_ticks)"
+  if [ -n "${3:-}" ]; then
+    out="$(PLIM_TARGETS="$WORK/${4:-targets}" PLIM_THREADS=$THREADS wrk -t$THREADS -c$CONNECTIONS -d"${SECONDS_PER_RUN}s" \
+           --latency -s "$3" "$2")"
+  else
+    out="$(wrk -t$THREADS -c$CONNECTIONS -d"${SECONDS_PER_RUN}s" --latency "$2")"
+  fi
+  after="$(cpu_ticks)"
+  local rps p50 p99 errors requests cpu
+  requests="$(awk '/requests in/ {print $1}' <<<"$out")"
+  # The server's own CPU time per request: what the figures would be on
+  # cores of its own, whatever else the machine is running.
+  cpu="$(awk -v t=$((after - before)) -v n="$requests" -v hz="$(getconf CLK_TCK)" \
+         'BEGIN { printf "%.0f", (n > 0 ? t * 1e6 / hz / n : 0) }')"
+  rps="$(awk '/Requests\/sec/ {print $2}' <<<"$out")"
+  p50="$(awk '$1 == "50%" {print $2}' <<<"$out")"
+  p99="$(awk '$1 == "99%" {print $2}' <<<"$out")"
+  errors="$(grep -E 'Non-2xx|Socket errors' <<<"$out" | tr '\n' ' ' || true)"
+  printf '%-36s %9s req/s  p50 %-8s p99 %-8s server CPU %4s us/req %s\n' "$1" "$rps" "$p50" "$p99" "$cpu" \
+    "$errors"
+}
+
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "wrk: $THREADS threads, $CONNECTIONS connections, ${SECONDS_PER_RUN}s per run, 127.0.0.1 only"
+start_server "store = sqlite
+sqlite_path = $WORK/scores.db"
+load "reports, SQLite, new players" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua"
+load "reports, SQLite, returning players" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua" returning
+load "leaderboard page, SQLite" "http://127.0.0.1:$port/"
+stop_server
+start_server "store = sqlite
+sqlite_path = $WORK/scores_full.db
+sqlite_synchronous = full"
+load "reports, SQLite FULL, new players" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua"
+stop_server
+
+mkdir -p "$WORK/pg"
+[ "$(id -u)" -eq 0 ] && chown postgres "$WORK/pg"
+pg_port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+"${as_pg[@]}" "$pg_bin/initdb" -D "$WORK/pg/data" -A trust -U plim >/dev/null
+"${as_pg[@]}" "$pg_bin/pg_ctl" -D "$WORK/pg/data" \
+  -o "-k $WORK/pg -p $pg_port -c listen_addresses=127.0.0.1 -c max_connections=100" -l "$WORK/pg/log" -w start >/dev/null
+pg_started=1
+start_server "store = postgresql
+postgresql = host=127.0.0.1 port=$pg_port user=plim dbname=postgres
+postgresql_connections = 16"
+load "reports, PostgreSQL, new players" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua"
+load "reports, PostgreSQL, returning" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua" returning
+load "leaderboard page, PostgreSQL" "http://127.0.0.1:$port/"
+stop_server

@@ -1,0 +1,51 @@
+// The tables as last read from the store, with the reply text and the web
+// page already built, so that most requests cost no query. A report that can
+// change what is shown (a new best at or above the last shown place of its
+// type, or a shown player's new name) marks the copy old; so does age, which
+// is how writes by other server processes on a shared database show up.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "server/store.h"
+
+namespace scores {
+
+struct Snapshot {
+    std::uint64_t generation = 0;
+    std::chrono::steady_clock::time_point built;
+    Tables tables;
+    std::string reply;
+    std::string page;
+};
+
+class Leaderboard {
+public:
+    Leaderboard(Store &store, int rows, int refreshMs);
+
+    // The current tables, rebuilt first when old; null if the store failed.
+    // A report's own result is always in the copy returned after it.
+    std::shared_ptr<const Snapshot> Current();
+
+    // Called after a report committed, before its reply is built.
+    void Committed(const Outcome &outcome);
+
+private:
+    bool Shows(const Outcome &outcome) const;
+
+    Store &store_;
+    const int rows_;
+    const std::chrono::milliseconds refresh_;
+    std::mutex mutex_;
+    std::condition_variable rebuilt_;
+    bool building_ = false;
+    std::uint64_t generation_ = 1;
+    std::shared_ptr<const Snapshot> current_;
+};
+
+}  // namespace scores

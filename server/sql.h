@@ -1,0 +1,46 @@
+// The SQL both stores run, written once. Parameters are numbered $1, $2 ...
+// in order of first use, which PostgreSQL reads as positions and SQLite as
+// names numbered the same way, so one text serves both.
+#pragma once
+
+#include <string>
+
+namespace scores::sql {
+
+// The two tables and the ranking index. `tableOptions` follows each table's
+// closing parenthesis (SQLite stores them without rowids).
+inline std::string Schema(const std::string &tableOptions) {
+    return "CREATE TABLE IF NOT EXISTS players (id TEXT PRIMARY KEY, name TEXT NOT NULL, reports BIGINT NOT NULL, "
+           "first_seen BIGINT NOT NULL, last_seen BIGINT NOT NULL)" +
+           tableOptions +
+           ";\n"
+           "CREATE TABLE IF NOT EXISTS best (player_id TEXT NOT NULL, game_type INTEGER NOT NULL, "
+           "score BIGINT NOT NULL, events BIGINT NOT NULL, achieved BIGINT NOT NULL, "
+           "PRIMARY KEY (player_id, game_type))" +
+           tableOptions +
+           ";\n"
+           "CREATE INDEX IF NOT EXISTS best_rank ON best (game_type, score DESC, achieved, player_id);\n";
+}
+
+// $1 player ID.
+inline constexpr const char *kOldName = "SELECT name FROM players WHERE id = $1";
+// $1 player ID, $2 name, $3 time in ms.
+inline constexpr const char *kPlayer =
+    "INSERT INTO players (id, name, reports, first_seen, last_seen) VALUES ($1, $2, 1, $3, $3) "
+    "ON CONFLICT (id) DO UPDATE SET name = excluded.name, reports = players.reports + 1, "
+    "last_seen = excluded.last_seen";
+// $1 player ID, $2 game type, $3 score, $4 events, $5 time in ms. Changes a
+// row only when the score beats the stored one.
+inline constexpr const char *kBest =
+    "INSERT INTO best (player_id, game_type, score, events, achieved) VALUES ($1, $2, $3, $4, $5) "
+    "ON CONFLICT (player_id, game_type) DO UPDATE SET score = excluded.score, events = excluded.events, "
+    "achieved = excluded.achieved WHERE excluded.score > best.score";
+// $1 game type, $2 rows.
+inline constexpr const char *kTop =
+    "SELECT b.player_id, p.name, b.score, b.events FROM best b JOIN players p ON p.id = b.player_id "
+    "WHERE b.game_type = $1 ORDER BY b.score DESC, b.achieved, b.player_id LIMIT $2";
+inline constexpr const char *kTotals = "SELECT COUNT(*), COALESCE(SUM(reports), 0) FROM players";
+// $1 player ID, $2 game type.
+inline constexpr const char *kLookup = "SELECT score, events FROM best WHERE player_id = $1 AND game_type = $2";
+
+}  // namespace scores::sql

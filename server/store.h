@@ -1,0 +1,60 @@
+// Where accepted reports go: the best score of every player in every game
+// type. One interface, two stores: SQLite in a single file (the default, no
+// set-up) and PostgreSQL (several server processes sharing one database).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/config.h"
+#include "server/report.h"
+
+namespace scores {
+
+struct Ranked {
+    std::string id;
+    std::string name;
+    std::int64_t score = 0;
+    std::int64_t events = 0;
+};
+
+// Best first, per game type (index 0 is game type 1).
+using Tables = std::array<std::vector<Ranked>, kGameTypes>;
+
+// What one recorded report changed, for the cached tables.
+struct Outcome {
+    bool nameChanged = false;                                 // a known player now has another name
+    std::array<std::int64_t, kGameTypes> raised{-1, -1, -1};  // new best per type, -1 if none
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Applies one report in one transaction: the player's name and report
+    // count, and each game type's score where it beats the stored best.
+    // Returns true only once the transaction has committed.
+    virtual bool Record(const Report &report, std::int64_t nowMs, Outcome &outcome) = 0;
+
+    // The best `limit` players of every game type: score descending, then
+    // whoever reached it first, then by ID.
+    virtual bool Top(int limit, Tables &tables) = 0;
+
+    // Totals over the whole store: players and reports recorded.
+    virtual bool Totals(std::int64_t &players, std::int64_t &reports) = 0;
+
+    // The stored best of one player in one game type; false when none.
+    virtual bool Best(const std::string &id, int gameType, GameBest &best) = 0;
+
+    virtual bool Healthy() = 0;
+};
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string &path, const std::string &synchronous, std::string &error);
+std::unique_ptr<Store> OpenPostgresStore(const std::string &conninfo, int connections, std::string &error);
+// The store the settings name.
+std::unique_ptr<Store> OpenStore(const Config &config, std::string &error);
+
+}  // namespace scores

@@ -1,0 +1,293 @@
+// Reading reports: what the game sends decodes back to its payload, and every
+// kind of broken or hostile query is refused with the reason it deserves.
+// Also the reply and page writers, the settings file and the address limit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "server/config.h"
+#include "server/rate_limit.h"
+#include "server/report.h"
+#include "server/tables.h"
+#include "tests/server/encode.h"
+
+using namespace scores;
+using namespace scorestest;
+
+namespace {
+
+const std::string kId = "20240305090702041";
+
+ReportDecoder Decoder() { return ReportDecoder(kKeyword, 513, {1}, Limits{}); }
+
+std::string ValidPayload(const std::string &name = "Hopper Jo    ") {
+    return Payload(kId, name, {{{1200, 300}, {0, 0}, {45, 12}}});
+}
+
+}  // namespace
+
+TEST(ReportDecode, ReadsWhatTheGameSends) {
+    // Names with every character the escape table touches, including "{",
+    // which a name may hold and which must not split the payload.
+    const std::vector<std::string> names = {"Hopper Jo    ", "A&B/C?D%E+F$G",   "{{{{{{{{{{{{{",
+                                            "<script>x={}/", "'\"`\\#^<>|,  !", "             "};
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        Report report;
+        ASSERT_EQ(Decoder().Decode(Query(ValidPayload(name)), report), ReportError::None);
+        EXPECT_EQ(report.id, kId);
+        // Characters above "{" travel as spaces: the scramble has no room for them.
+        std::string expected = name;
+        std::replace_if(
+            expected.begin(), expected.end(), [](char c) { return c > '{'; }, ' ');
+        EXPECT_EQ(report.name, expected);
+        EXPECT_EQ(report.version, 1);
+        EXPECT_EQ(report.best[0].score, 1200);
+        EXPECT_EQ(report.best[0].events, 300);
+        EXPECT_EQ(report.best[1].score, 0);
+        EXPECT_EQ(report.best[2].score, 45);
+        EXPECT_EQ(report.best[2].events, 12);
+    }
+}
+
+TEST(ReportDecode, WireTextHasOnlyPlainCharacters) {
+    // What the game puts on the wire, after its escapes: no space, no "&"
+    // inside the value, nothing a request line or query could misread.
+    const std::string q = Query(ValidPayload("<a href='x'>&"));
+    const std::string value = q.substr(q.find("Score=") + 6);
+    for (char c : value) {
+        EXPECT_EQ(std::string("&/?#% +\\'\"`{}<>|^$,").find(c), std::string::npos) << c;
+    }
+}
+
+TEST(ReportDecode, PercentEncodingOnTheWayIsUndone) {
+    // Something between game and server that percent-encodes the text again
+    // changes nothing; a "%" the game itself had arrives as its token.
+    const std::string q = Query(ValidPayload());
+    std::string encoded;
+    for (char c : q) {
+        if (c == '*' || c == '!' || c == ':' || c == ';' || c == '[' || c == ']' || c == '=') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+            // Keep the separators of the query itself.
+            if (c == '=' && (encoded.ends_with("Game") || encoded.ends_with("Score")))
+                encoded += c;
+            else
+                encoded += hex;
+        } else {
+            encoded += c;
+        }
+    }
+    ASSERT_NE(encoded, q);
+    Report report;
+    EXPECT_EQ(Decoder().Decode(encoded, report), ReportError::None);
+    EXPECT_EQ(report.name, "Hopper Jo    ");
+}
+
+TEST(ReportDecode, RefusesBrokenAndHostileQueries) {
+    const std::string good = Escaped(Scrambled(ValidPayload()));
+    auto withScore = [](const std::string &plain) { return Query(plain); };
+    std::string overlong = "Game=0513&Score=" + std::string(kMaxQuery, 'a');
+    struct Case {
+        const char *what;
+        std::string query;
+        ReportError error;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", ReportError::Query},
+        {"no score", "Game=0513", ReportError::Query},
+        {"no game", "Score=" + good, ReportError::Query},
+        {"empty score", "Game=0513&Score=", ReportError::Query},
+        {"repeated key", "Game=0513&Game=0513&Score=" + good, ReportError::Query},
+        {"unknown key", "Game=0513&Score=" + good + "&x=1", ReportError::Query},
+        {"pair without =", "Game=0513&Score=" + good + "&", ReportError::Query},
+        {"overlong", overlong, ReportError::Query},
+        {"cut percent escape", "Game=0513&Score=" + good + "%4", ReportError::Percent},
+        {"bad percent escape", "Game=0513&Score=%zz" + good, ReportError::Percent},
+        {"control character", "Game=0513&Score=%01" + good, ReportError::Character},
+        {"byte above 123", "Game=0513&Score=" + good + "%7E", ReportError::Character},
+        {"raw non-ASCII", "Game=0513&Score=" + good + "\xc3\xa9", ReportError::Character},
+        {"wrong game", "Game=0514&Score=" + good, ReportError::Game},
+        {"game not 4 digits", "Game=513&Score=" + good, ReportError::Game},
+        {"plain text", "Game=0513&Score=hello", ReportError::Layout},
+        {"not scrambled", "Game=0513&Score=" + Escaped(ValidPayload()), ReportError::Layout},
+        {"other keyword", "Game=0513&Score=" + Escaped(Scrambled(ValidPayload(), "another keyword")),
+         ReportError::Layout},
+        {"short id", withScore(Payload("2024030509070204", "Hopper Jo    ", {})), ReportError::Layout},
+        {"long name", withScore(Payload(kId, "Hopper Jo     ", {})), ReportError::Layout},
+        {"short name", withScore(Payload(kId, "Hopper", {})), ReportError::Layout},
+        {"id with letters", withScore(Payload("2024030509070204x", "Hopper Jo    ", {})), ReportError::Id},
+        {"negative id", withScore(Payload("-0240305090702041", "Hopper Jo    ", {})), ReportError::Id},
+        {"payload for another game", withScore(Payload(kId, "Hopper Jo    ", {}, "0514")), ReportError::Game},
+        {"unknown version", withScore(Payload(kId, "Hopper Jo    ", {}, "0513", "0002")), ReportError::Version},
+        {"version not digits", withScore(Payload(kId, "Hopper Jo    ", {}, "0513", "00x1")), ReportError::Version},
+        {"other mode", withScore(kId + "{Hopper Jo    {0513{0001{0001{UZAR{"), ReportError::Mode},
+        {"no end mark", withScore(kId + "{Hopper Jo    {0513{0001{0000{0{0{0{0{0{0{"), ReportError::EndMark},
+        {"wrong end mark", withScore(kId + "{Hopper Jo    {0513{0001{0000{0{0{0{0{0{0{UZAX{"), ReportError::EndMark},
+        {"nothing after end mark", withScore(kId + "{Hopper Jo    {0513{0001{0000{0{0{0{0{0{0{UZAR"),
+         ReportError::Layout},
+        {"text after end mark", withScore(kId + "{Hopper Jo    {0513{0001{0000{0{0{0{0{0{0{UZAR{x"),
+         ReportError::Layout},
+        {"two game types", withScore(kId + "{Hopper Jo    {0513{0001{0000{0{0{0{0{UZAR{"), ReportError::Layout},
+        {"four game types", withScore(kId + "{Hopper Jo    {0513{0001{0000{0{0{0{0{0{0{0{0{UZAR{"),
+         ReportError::Layout},
+        {"negative score", withScore(kId + "{Hopper Jo    {0513{0001{0000{-5{1{0{0{0{0{UZAR{"), ReportError::Number},
+        {"score with letters", withScore(kId + "{Hopper Jo    {0513{0001{0000{12a{1{0{0{0{0{UZAR{"),
+         ReportError::Number},
+        {"empty score field", withScore(kId + "{Hopper Jo    {0513{0001{0000{{1{0{0{0{0{UZAR{"), ReportError::Number},
+        {"leading zero", withScore(kId + "{Hopper Jo    {0513{0001{0000{012{1{0{0{0{0{UZAR{"), ReportError::Number},
+        {"huge number", withScore(kId + "{Hopper Jo    {0513{0001{0000{99999999999999999999{1{0{0{0{0{UZAR{"),
+         ReportError::Number},
+        {"SQL in a score", withScore(kId + "{Hopper Jo    {0513{0001{0000{1;DROP TABLE best{1{0{0{0{0{UZAR{"),
+         ReportError::Number},
+        {"score over the limit", withScore(Payload(kId, "Hopper Jo    ", {{{99'999'999, 99'999}, {}, {}}})),
+         ReportError::Implausible},
+        {"score without events", withScore(Payload(kId, "Hopper Jo    ", {{{500, 0}, {}, {}}})),
+         ReportError::Implausible},
+        {"more events than points", withScore(Payload(kId, "Hopper Jo    ", {{{}, {10, 11}, {}}})),
+         ReportError::Implausible},
+        {"too many points per event", withScore(Payload(kId, "Hopper Jo    ", {{{}, {}, {5'000'000, 10}}})),
+         ReportError::Implausible},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Report report;
+        report.id = "untouched";
+        EXPECT_EQ(Decoder().Decode(c.query, report), c.error) << ErrorName(Decoder().Decode(c.query, report));
+        EXPECT_EQ(report.id, "untouched");
+        EXPECT_EQ(ErrorStatus(c.error), c.error == ReportError::Implausible ? 422 : 400);
+    }
+}
+
+TEST(ReportDecode, SqlAndHtmlInNamesAreJustNames) {
+    // Such names are stored and shown as text; reading them is not refusing.
+    for (const std::string name : {"'; DROP TABLE", "<script>alert", "Robert');--  "}) {
+        Report report;
+        ASSERT_EQ(Decoder().Decode(Query(ValidPayload(name)), report), ReportError::None) << name;
+        EXPECT_EQ(report.name, name);
+    }
+}
+
+TEST(ReportDecode, UntokenLeavesNearTokensAlone) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"*!J!*", "{"},   {"*!N!*", "*!N!*"},   {"*!O!*", "*!O!*"}, {"*!j!*", "*!j!*"},   {"*!J!", "*!J!"},
+        {"**!J!*", "*{"}, {"*!J!**!U!*", "{ "}, {"*!*!A!*", "*!&"}, {"a*!P!*41", "a%41"}, {"", ""},
+    };
+    for (const auto &[in, out] : cases) {
+        std::string got;
+        ReportDecoder::Untoken(in, got);
+        EXPECT_EQ(got, out) << in;
+    }
+}
+
+TEST(ReplyText, BlocksHoldNamesAndScoresWhereTheGameReadsThem) {
+    Tables tables;
+    tables[0] = {{"1", "First        ", 900, 90}, {"2", "Brace{Name{{{", 800, 80}};
+    tables[2] = {{"3", "a", 5, 5}, {"4", "b", 4, 4}, {"5", "c", 3, 3}, {"6", "d", 2, 2}, {"7", "e", 1, 1}};
+    const std::string reply = BuildReply(tables);
+    ASSERT_EQ(reply.rfind("OnlineScores{", 0), 0u);
+    const auto f = Fields(reply);
+    ASSERT_EQ(f.size(), 67u);
+    EXPECT_EQ(f[0], "OnlineScores");
+    // Type t, place k: name F[22(t-1) + 2 + 4k], score F[22(t-1) + 3 + 4k].
+    EXPECT_EQ(f[2], "First        ");
+    EXPECT_EQ(f[3], "900");
+    EXPECT_EQ(f[6], "Brace Name   ");
+    EXPECT_EQ(f[7], "800");
+    EXPECT_EQ(f[10], "");
+    EXPECT_EQ(f[11], "0");
+    EXPECT_EQ(f[22 + 2], "");
+    EXPECT_EQ(f[22 + 3], "0");
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(f[44 + 2 + 4 * k], std::string(1, static_cast<char>('a' + k)));
+        EXPECT_EQ(f[44 + 3 + 4 * k], std::to_string(5 - k));
+    }
+}
+
+TEST(ReplyText, NamesAreCutAndCleaned) {
+    EXPECT_EQ(ReplyName("abcdefghijklmnopq"), "abcdefghijklm");
+    EXPECT_EQ(ReplyName(std::string("a\tb\x01") + "\x7f" + "\xff{}~"), "a b    }~");
+}
+
+TEST(Page, EscapesEveryHtmlCharacter) {
+    EXPECT_EQ(HtmlEscape("<script>alert('x') & \"y\"</script>"),
+              "&lt;script&gt;alert(&#39;x&#39;) &amp; &quot;y&quot;&lt;/script&gt;");
+    Tables tables;
+    tables[1] = {{"1", "<b>bold</b>  ", 10, 10}};
+    const std::string page = BuildPage(tables, 20);
+    EXPECT_NE(page.find("&lt;b&gt;bold&lt;/b&gt;"), std::string::npos);
+    EXPECT_EQ(page.find("<b>bold"), std::string::npos);
+    EXPECT_NE(page.find("Easy"), std::string::npos);
+    EXPECT_NE(page.find("Normal"), std::string::npos);
+    EXPECT_NE(page.find("Hard"), std::string::npos);
+}
+
+TEST(Settings, ReadsKeysAndRefusesNonsense) {
+    Config c;
+    std::string error;
+    ASSERT_TRUE(
+        ParseConfig("# comment\nlisten = 0.0.0.0\nport=80\nstore = postgresql\n"
+                    "postgresql = host=db user=x password=secret\nversions = 1, 2\nmax_score = 500\n"
+                    "access_log = off\n",
+                    c, error))
+        << error;
+    EXPECT_EQ(c.listen, "0.0.0.0");
+    EXPECT_EQ(c.port, 80);
+    EXPECT_EQ(c.store, "postgresql");
+    EXPECT_EQ(c.postgres, "host=db user=x password=secret");
+    EXPECT_EQ(c.versions, (std::vector<int>{1, 2}));
+    EXPECT_EQ(c.limits.maxScore, 500);
+    EXPECT_FALSE(c.accessLog);
+
+    for (const char *bad : {"port = 70000", "port = 8o", "store = mysql", "colour = red", "just words",
+                            "postgresql_connections = 0", "versions = ", "sqlite_synchronous = off"}) {
+        Config d;
+        EXPECT_FALSE(ParseConfig(bad, d, error)) << bad;
+        EXPECT_EQ(d.port, 8513) << "a refused file changes nothing";
+    }
+    Config d;
+    EXPECT_FALSE(ParseConfig("postgresql = password=hunter2\nbogus = 1\n", d, error));
+    EXPECT_EQ(error.find("hunter2"), std::string::npos) << "no setting value in messages";
+}
+
+TEST(Settings, KeywordLineKeepsItsSpaces) {
+    char path[] = "/tmp/plim-keyword-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string text = "server=http://example\r\nkeyword=  two  words \r\n";
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    std::string keyword, error;
+    EXPECT_TRUE(LoadKeyword(path, keyword, error)) << error;
+    EXPECT_EQ(keyword, "  two  words ");
+    unlink(path);
+    EXPECT_FALSE(LoadKeyword(path, keyword, error));
+}
+
+TEST(RateLimit, BurstThenSteadyRatePerAddress) {
+    RateLimiter limiter(60, 3);  // one a second, three at once
+    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.Allow("10.0.0.1", t0));
+    EXPECT_FALSE(limiter.Allow("10.0.0.1", t0));
+    EXPECT_TRUE(limiter.Allow("10.0.0.2", t0)) << "another address has its own bucket";
+    EXPECT_FALSE(limiter.Allow("10.0.0.1", t0 + std::chrono::milliseconds(500)));
+    EXPECT_TRUE(limiter.Allow("10.0.0.1", t0 + std::chrono::milliseconds(1600)));
+    EXPECT_FALSE(limiter.Allow("10.0.0.1", t0 + std::chrono::milliseconds(1700)));
+    RateLimiter off(0, 1);
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(off.Allow("10.0.0.1", t0));
+}
+
+TEST(RateLimit, AddressTableStaysBounded) {
+    RateLimiter limiter(60, 2, 160);  // ten addresses per shard
+    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
+    for (int i = 0; i < 10'000; ++i) EXPECT_TRUE(limiter.Allow("10.1." + std::to_string(i), t0));
+}
+
+TEST(Settings, ShippedExampleFileReads) {
+    Config c;
+    std::string error;
+    ASSERT_TRUE(LoadConfig(PLIM_TEST_DATA_DIR "/../../server/plimwick-scores.conf", c, error)) << error;
+    EXPECT_EQ(c.store, "sqlite");
+    EXPECT_EQ(c.keywordFile, "/run/credentials/plimwick-scores.service/online.cfg");
+    EXPECT_EQ(c.reportsPerMinute, 30);
+}
