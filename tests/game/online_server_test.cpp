@@ -134,14 +134,11 @@ TEST_F(OnlineServer, AReportLandsAndTheReplyFillsTheMirror) {
     EXPECT_EQ(bb_uzar_UZAR_OnScore[40], 20);
     EXPECT_EQ(bb_uzar_UZAR_OnScore[60], 7000);
     EXPECT_EQ(bb_uzar_UZAR_OnScore[61], 10);
-    if (HaveProfile()) {
-        EXPECT_EQ(bb_uzar_UZAR_OnName[20].Trim(), String("Cleo"));
-        EXPECT_EQ(bb_uzar_UZAR_OnName[21].Trim(), String("Ann Bo"));
-    }
+    EXPECT_EQ(bb_uzar_UZAR_OnName[20].Trim(), String("Cleo"));
+    EXPECT_EQ(bb_uzar_UZAR_OnName[21].Trim(), String("Ann Bo"));
 }
 
 TEST_F(OnlineServer, ANameNeverEnteredSendsNothing) {
-    if (!HaveProfile()) GTEST_SKIP() << "the profile's name is not built into this tree";
     SetName("Name");
     Best(1, 1500, 12);
     app_.p_SendScores(0);
