@@ -78,9 +78,6 @@ protected:
         for (int i = 0; i < 16; ++i)
             bb_uzar_UZAR_Username[i] = i < static_cast<int>(name.size()) ? name[static_cast<std::size_t>(i)] - 32 : 0;
     }
-    // Whether the profile's name is built into this tree (it is a seam that
-    // returns nothing until then).
-    static bool HaveProfile() { return !bb_uzar_MyName().Empty(); }
 
     // Runs the updates until the request in flight has been handled.
     bool Settle() {

@@ -39,16 +39,7 @@ public:
         ::close(out[1]);
         out_ = out[0];
         // "plimwick-scores listening on 127.0.0.1:PORT (store: sqlite)"
-        std::string said;
-        const auto deadline = nettest::Clock::now() + std::chrono::seconds(20);
-        while (pid_ > 0 && said.find('\n') == std::string::npos && nettest::Clock::now() < deadline) {
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buffer[256];
-            ssize_t n = ::read(out_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            said.append(buffer, static_cast<std::size_t>(n));
-        }
+        const std::string said = pid_ > 0 ? nettest::ReadFirstLine(out_, 20000) : std::string();
         const std::string mark = "listening on 127.0.0.1:";
         auto at = said.find(mark);
         if (at != std::string::npos) port_ = std::atoi(said.c_str() + at + mark.size());
@@ -134,14 +125,11 @@ TEST_F(OnlineServer, AReportLandsAndTheReplyFillsTheMirror) {
     EXPECT_EQ(bb_uzar_UZAR_OnScore[40], 20);
     EXPECT_EQ(bb_uzar_UZAR_OnScore[60], 7000);
     EXPECT_EQ(bb_uzar_UZAR_OnScore[61], 10);
-    if (HaveProfile()) {
-        EXPECT_EQ(bb_uzar_UZAR_OnName[20].Trim(), String("Cleo"));
-        EXPECT_EQ(bb_uzar_UZAR_OnName[21].Trim(), String("Ann Bo"));
-    }
+    EXPECT_EQ(bb_uzar_UZAR_OnName[20].Trim(), String("Cleo"));
+    EXPECT_EQ(bb_uzar_UZAR_OnName[21].Trim(), String("Ann Bo"));
 }
 
 TEST_F(OnlineServer, ANameNeverEnteredSendsNothing) {
-    if (!HaveProfile()) GTEST_SKIP() << "the profile's name is not built into this tree";
     SetName("Name");
     Best(1, 1500, 12);
     app_.p_SendScores(0);

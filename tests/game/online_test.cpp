@@ -57,10 +57,8 @@ TEST_F(Online, AReportCarriesTheBestScoresScrambledAndEscaped) {
 
     const std::string id = bb_uzar_MyUserID().ToUtf8(), name = bb_uzar_MyName().Replace("{", " ").ToUtf8();
     EXPECT_EQ(DecodeReport(request), id + "{" + name + "{0513{0001{0000{1500{12{20{3{0{0{UZAR{");
-    if (HaveProfile()) {
-        EXPECT_EQ(name, "Ann Bo       ") << "the name's own { goes out as a space";
-        EXPECT_EQ(id, "20240305090702041");
-    }
+    EXPECT_EQ(name, "Ann Bo       ") << "the name's own { goes out as a space";
+    EXPECT_EQ(id, "20240305090702041");
     EXPECT_EQ(bb_uzar_UZAR_WebQueue, 2);
     EXPECT_EQ(bb_uzar_UZAR_WebReceived, String("thanks"));
     EXPECT_EQ(bb_uzar_UZAR_CanSend, 1);
@@ -279,7 +277,6 @@ TEST_F(Online, NothingIsSentWhenReportsAreNotAllowed) {
 }
 
 TEST_F(Online, ANameNeverEnteredSendsNothing) {
-    if (!HaveProfile()) GTEST_SKIP() << "the profile's name is not built into this tree";
     ScriptedServer server({{Ok(FullReply())}}, ScriptedServer::End::Close);
     PointAt(server.Port());
     SetName("Name");  // the default name, shown as "Enter Name"
@@ -287,7 +284,7 @@ TEST_F(Online, ANameNeverEnteredSendsNothing) {
     app_.p_SendScores(0);
     EXPECT_EQ(app_.m__webRequest, nullptr);
     EXPECT_EQ(bb_uzar_UZAR_CanSend, 1);
-    SetName("Enter Name");  // typed by the player: a name like any other
+    SetName("Names");  // any other name is one the player entered
     app_.p_SendScores(0);
     EXPECT_NE(app_.m__webRequest, nullptr);
     ASSERT_TRUE(Settle());

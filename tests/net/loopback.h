@@ -201,6 +201,23 @@ private:
     std::string request_;
 };
 
+// What a child prints on the pipe fd up to and including its first line
+// feed, which may come in several pieces; less if the pipe closes or the
+// bound passes first.
+inline std::string ReadFirstLine(int fd, int boundMillis) {
+    std::string said;
+    const auto deadline = Clock::now() + milliseconds(boundMillis);
+    while (said.find('\n') == std::string::npos && Clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buffer[256];
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        said.append(buffer, static_cast<std::size_t>(n));
+    }
+    return said;
+}
+
 // Python's http.server serving a folder on 127.0.0.1, on the port it picked.
 // It stops by itself when this test process goes away (its standard input,
 // a pipe from here, closes) or after two minutes, whichever comes first.
@@ -236,16 +253,7 @@ public:
         // written in more than one piece. The pipe stays open for the
         // server's life: closing it early would break the server's next write.
         out_ = out[0];
-        std::string said;
-        const auto deadline = Clock::now() + milliseconds(15000);
-        while (pid_ > 0 && said.find('\n') == std::string::npos && Clock::now() < deadline) {
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buffer[256];
-            ssize_t n = ::read(out_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            said.append(buffer, static_cast<std::size_t>(n));
-        }
+        const std::string said = pid_ > 0 ? ReadFirstLine(out_, 15000) : std::string();
         auto at = said.find(" port ");
         if (at != std::string::npos && said.find('\n') != std::string::npos) port_ = std::atoi(said.c_str() + at + 6);
     }
