@@ -47,6 +47,8 @@ TEST(Sim, TheBotPlaysThirtyLevelsOnEasyWithoutAnError) {
         R"(level (\d+) layout (\d+) theme ([1-4]) updates (\d+) tiles (\d+) score (\d+) lives (-?\d) end (complete|0|2|4))");
     int complete = 0;
     int expectedLevel = 1;
+    // Levels painted out by the first game before it ended, -1 while it runs.
+    int firstGame = -1;
     for (const std::string &line : lines) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(line, m, format)) << line;
@@ -60,11 +62,15 @@ TEST(Sim, TheBotPlaysThirtyLevelsOnEasyWithoutAnError) {
             ++complete;
             ++expectedLevel;
         } else {
+            if (firstGame < 0) firstGame = expectedLevel - 1;
             expectedLevel = 1;
         }
     }
-    // Most levels are painted out; the rest end a game.
-    EXPECT_GE(complete, 20) << out.text;
+    if (firstGame < 0) firstGame = expectedLevel - 1;
+    // The bot keeps its lives through the first levels of a game, and most
+    // levels are painted out; the rest end a game.
+    EXPECT_GE(firstGame, 6) << out.text;
+    EXPECT_GE(complete, 24) << out.text;
 }
 
 TEST(Sim, TheSameSeedPlaysTheSameGameByteForByte) {

@@ -160,17 +160,18 @@ void Spread(float speed, float cx, float cy, float sx, float sy, float delay, st
     }
 }
 
-// Something worth a detour on a cell: an item, or an enemy while a power-up
-// has long enough to run to reach it.
-bool ItemAt(int x, int y) {
+// The cells worth a detour: items, and enemies while a power-up has long
+// enough to run to reach them.
+void Items(std::array<bool, kCells> &items) {
+    items.fill(false);
     const bool hunting = Plr(plrPower) > kPowerMargin + kHopUpdates * kItemDetour;
     for (int k = 0; k < kObjects; ++k) {
         const float *o = bb_uzar_obj.Data() + k * kObjRecord;
         const bool item = o[objType] > 10 && o[objType] < 20;
         const bool food = hunting && o[objType] > 0 && o[objType] < 10;
-        if ((item || food) && static_cast<int>(o[objCellX]) == x && static_cast<int>(o[objCellY]) == y) return true;
+        const int x = static_cast<int>(o[objCellX]), y = static_cast<int>(o[objCellY]);
+        if ((item || food) && tower::Inside(x, y)) items[x + kTowerColumns * y] = true;
     }
-    return false;
 }
 
 struct Region {
@@ -180,8 +181,8 @@ struct Region {
 };
 
 // The cells the hopper could reach ahead of every enemy from `from`, `at`
-// updates from now, breadth first; cells in `painted` count as painted.
-Region Explore(int from, int at, const std::vector<int> &painted, const std::array<float, kCells> &reach) {
+// updates from now, breadth first.
+Region Explore(int from, int at, const std::array<bool, kCells> &items, const std::array<float, kCells> &reach) {
     Region region;
     if (!(reach[from] > static_cast<float>(at + kMargin))) return region;
     std::array<int, kCells> depth{}, queue{};
@@ -193,12 +194,8 @@ Region Explore(int from, int at, const std::vector<int> &painted, const std::arr
         const int cell = queue[head++];
         const int x = cell % kTowerColumns, y = cell / kTowerColumns;
         ++region.size;
-        if (region.toUnpainted < 0 && Cell(x, y, cellTile) == kTileUnpainted) {
-            bool done = false;
-            for (int p : painted) done = done || p == cell;
-            if (!done) region.toUnpainted = depth[cell];
-        }
-        if (region.toItem < 0 && ItemAt(x, y)) region.toItem = depth[cell];
+        if (region.toUnpainted < 0 && Cell(x, y, cellTile) == kTileUnpainted) region.toUnpainted = depth[cell];
+        if (region.toItem < 0 && items[cell]) region.toItem = depth[cell];
         for (const Step &s : kSteps) {
             const int nx = x + s.dx, ny = y + s.dy;
             if (!IsTile(nx, ny)) continue;
@@ -271,6 +268,7 @@ public:
             }
         }
         WorkDistance(work_);
+        Items(items_);
     }
 
     int Best() {
@@ -371,7 +369,7 @@ private:
             }
             path.push_back(next);
             int item = firstItem;
-            if (!item && ItemAt(nx, ny)) item = depth + 1;
+            if (!item && items_[next]) item = depth + 1;
             if (caught) {
                 Score s;
                 s.alive = -1000 + caught;
@@ -386,13 +384,26 @@ private:
     void Judge(int cell, const std::vector<Chaser> &chasers, const std::vector<int> &path, int key, int item,
                int alive) {
         const int at = kDepth * kHopUpdates;
-        std::array<float, kCells> reach = Near(cell);
+        std::vector<int> where{cell};
         for (const Chaser &c : chasers) {
-            const float delay = power_ > at ? power_ - static_cast<float>(at) : 0;
-            Spread(c.speed, c.cx, c.cy, c.sx, c.sy, static_cast<float>(at) + delay, reach);
+            where.push_back(static_cast<int>(c.cx) + kTowerColumns * static_cast<int>(c.cy));
+            where.push_back((c.sx > 0) - (c.sx < 0) + 3 * ((c.sy > 0) - (c.sy < 0)));
+            where.push_back(static_cast<int>((std::fabs(c.sx) + std::fabs(c.sy)) * 8));
         }
-        if (safe_ > static_cast<float>(at) + 40) reach.fill(kFar);
-        const Region r = Explore(cell, at, path, reach);
+        const Region *found = nullptr;
+        for (const auto &room : rooms_)
+            if (room.first == where) found = &room.second;
+        if (!found) {
+            std::array<float, kCells> reach = Near(cell);
+            for (const Chaser &c : chasers) {
+                const float delay = power_ > at ? power_ - static_cast<float>(at) : 0;
+                Spread(c.speed, c.cx, c.cy, c.sx, c.sy, static_cast<float>(at) + delay, reach);
+            }
+            if (safe_ > static_cast<float>(at) + 40) reach.fill(kFar);
+            rooms_.emplace_back(where, Explore(cell, at, items_, reach));
+            found = &rooms_.back().second;
+        }
+        const Region &r = *found;
         Score s;
         s.alive = alive;
         s.room = r.size >= kRoomy ? kRoomy : r.size;
@@ -431,6 +442,10 @@ private:
     std::vector<std::array<float, kCells>> each_;
     std::vector<std::pair<int, std::array<float, kCells>>> near_;
     std::array<int, kCells> work_{};
+    std::array<bool, kCells> items_{};
+    // The room around a leaf depends only on its cell and where the chasers
+    // are by then; a way that paints on the way is judged by that instead.
+    std::vector<std::pair<std::vector<int>, Region>> rooms_;
     std::vector<std::pair<int, Field>> fields_;
     Score best_;
     int bestKey_ = 0;
