@@ -248,7 +248,7 @@ protected:
     // for the menu locks to open again.
     void Tap(const std::string &key) {
         ASSERT_TRUE(Xdotool("keydown " + key));
-        Sleep(0.25);
+        Sleep(0.4);
         ASSERT_TRUE(Xdotool("keyup " + key));
         Sleep(0.4);
     }
