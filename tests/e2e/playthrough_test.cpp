@@ -34,6 +34,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
 void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 struct Rgb {
@@ -295,14 +297,14 @@ TEST_F(Playthrough, LoadingTitleNormalGamePauseQuitBannerTitleAndF4) {
     // title art slides in for a moment; it is taken once it has settled.
     Shot title = WaitFor(60, [](const Shot &s) { return s.ShareLike(kLoadingBeige) < 0.05 && !s.Blank(); });
     ASSERT_TRUE(found_) << "the title never followed the loading screen";
-    const double toTitle = std::chrono::duration<double>(Clock::now() - started).count();
+    const double toTitle = Since(started);
     Sleep(2.0);
     title = Grab();
     Keep(title, "02_title", &loading);
 
     Focus();
     // "Start Game" is highlighted: fire opens the difficulty list.
-    const double firstTap = std::chrono::duration<double>(Clock::now() - started).count();
+    const double firstTap = Since(started);
     Tap("Return");
     const Shot difficulty = WaitFor(20, [&](const Shot &s) { return s.DifferenceFrom(title) > 0.1; });
     EXPECT_TRUE(found_) << "Start Game did not open the difficulty list";
@@ -315,6 +317,7 @@ TEST_F(Playthrough, LoadingTitleNormalGamePauseQuitBannerTitleAndF4) {
     const Shot playing = WaitFor(30, [&](const Shot &s) { return s.DifferenceFrom(difficultyShown) > 0.3; });
     EXPECT_TRUE(found_) << "choosing Normal did not start a game";
     Keep(playing, "04_play_start", &difficultyShown);
+    const double playStart = Since(started);
 
     // Play a little: each arrow held, then released.
     for (const char *key : {"Left", "Up", "Right", "Down"}) Hold(key, 0.8);
@@ -323,6 +326,7 @@ TEST_F(Playthrough, LoadingTitleNormalGamePauseQuitBannerTitleAndF4) {
     EXPECT_GT(played.DifferenceFrom(difficultyShown), 0.3) << "the play screen is gone";
 
     // Escape pauses: the pause menu clears in black behind its backdrop.
+    const double pauseStart = Since(started);
     Tap("Escape");
     Shot paused = WaitFor(20, [](const Shot &s) { return s.ShareDark() > 0.4; });
     EXPECT_TRUE(found_) << "Escape did not open the pause menu";
@@ -364,6 +368,15 @@ TEST_F(Playthrough, LoadingTitleNormalGamePauseQuitBannerTitleAndF4) {
     const double quiet = 1e-7;
     EXPECT_GT(mix.Energy(0, toTitle + 1.0), quiet) << "the start-up jingle was not heard";
     EXPECT_GT(mix.Energy(firstTap - 0.5, firstTap + 1.5), quiet) << "the menu sound was not heard";
+    // The level's tune plays during the game and is paused with it (the pause
+    // screen makes no sound of its own until a key is pressed or the toy's
+    // ball is hit).
+    const double tune = mix.Energy(playStart + 0.5, playStart + 3.0);
+    const double pausedEnergy = mix.Energy(pauseStart + 0.6, pauseStart + 1.2);
+    EXPECT_GT(tune, quiet) << "no tune during the game";
+    EXPECT_LT(pausedEnergy, tune / 50) << "the tune went on while the game was paused";
+    std::printf("energy: play %.3g (from %.1f s), paused %.3g (from %.1f s)\n", tune, playStart, pausedEnergy,
+                pauseStart);
     std::printf("title after %.1f s, first key at %.1f s; mix %.1f s; energy: loading %.3g, title before the key %.3g, "
                 "around the key %.3g\n",
                 toTitle, firstTap, mix.Seconds(), mix.Energy(0, toTitle + 1.0), mix.Energy(firstTap - 1.5, firstTap - 0.5),
