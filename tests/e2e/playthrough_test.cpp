@@ -25,6 +25,11 @@
 #include <thread>
 #include <vector>
 
+#include "framework/profile.h"
+#include "framework/scores.h"
+#include "framework/settings.h"
+#include "framework/state.h"
+#include "tests/framework/fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/x11.h"
 
@@ -359,6 +364,26 @@ TEST_F(Playthrough, LoadingTitleNormalGamePauseQuitBannerTitleAndF4) {
     int status = -1;
     ASSERT_TRUE(game.Wait(60, status)) << "F4 did not end the program; output: " << game.Read(0.1);
     EXPECT_EQ(status, 0) << game.Text();
+
+    // The profile loads back through the framework with its checks intact:
+    // one game counted, and the game's score both the newest and the best of
+    // the Normal table (the only game played).
+    {
+        std::ifstream in(dir_ / ".vantorstate", std::ios::binary);
+        const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        plimtest::TestGame clock;  // the load seeds a random generator from a clock
+        bb_app_Init();
+        bb_uzar_InitState();
+        bb_uzar_UZAR_GameNum = 513;
+        uzar::LoadProfileRecord(String(record.c_str()));
+        EXPECT_EQ(bb_uzar_UZAR_Set[setGamesPlayed], 1);
+        constexpr int normal = 2 * kTypeSlots;
+        EXPECT_GT(bb_uzar_UZAR_Score[normal + tableBest], 0) << "the tiles painted in play scored nothing";
+        EXPECT_EQ(bb_uzar_UZAR_Score[normal + tableRecent], bb_uzar_UZAR_Score[normal + tableBest]);
+        EXPECT_EQ(bb_uzar_UZAR_Score[normal + tableBest + 1], 0);
+        std::printf("profile: games played %d, Normal best %d\n", bb_uzar_UZAR_Set[setGamesPlayed],
+                    bb_uzar_UZAR_Score[normal + tableBest]);
+    }
 
     // The start-up jingle plays at the fifth loading step, and the menus
     // click as they are worked: the first seconds after the window opened are
