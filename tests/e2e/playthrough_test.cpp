@@ -97,6 +97,20 @@ public:
         return static_cast<double>(differ) / static_cast<double>(pixels_.size());
     }
 
+    // The same within a rectangle of window pixels.
+    double DifferenceIn(const Shot &other, int x0, int y0, int w, int h) const {
+        if (pixels_.empty() || other.pixels_.size() != pixels_.size()) return 1;
+        std::size_t differ = 0, total = 0;
+        for (int y = std::max(0, y0); y < std::min(h_, y0 + h); ++y) {
+            for (int x = std::max(0, x0); x < std::min(w_, x0 + w); ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * w_ + x);
+                differ += Distance(pixels_[i], other.pixels_[i]) > 48;
+                ++total;
+            }
+        }
+        return total ? static_cast<double>(differ) / static_cast<double>(total) : 0;
+    }
+
     bool Save(const fs::path &file) const {
         fs::create_directories(file.parent_path());
         const fs::path ppm = file.string() + ".ppm";
@@ -286,7 +300,7 @@ protected:
     bool found_ = false;
 };
 
-TEST_F(Playthrough, LoadingTitleNormalGamePauseQuitBannerTitleAndF4) {
+TEST_F(Playthrough, LoadingTitleNormalGamePauseQuitBannerTitleF4AndTheProfileOnASecondStart) {
     plimtest::Process game(std::string(PLIM_BUILD_DIR) + "/plimwick", dir_.string());
     ASSERT_TRUE(game.Started());
     window_ = x_.WaitForWindow("Plimwick", 60);
@@ -406,6 +420,33 @@ TEST_F(Playthrough, LoadingTitleNormalGamePauseQuitBannerTitleAndF4) {
                 "around the key %.3g\n",
                 toTitle, firstTap, mix.Seconds(), mix.Energy(0, toTitle + 1.0), mix.Energy(firstTap - 1.5, firstTap - 0.5),
                 mix.Energy(firstTap - 0.5, firstTap + 1.5));
+
+    // A second start in the same folder finds that profile: the difficulty
+    // list shows the game in its score panel, and after this run has loaded
+    // and saved the profile again the game is still counted once.
+    plimtest::Process again(std::string(PLIM_BUILD_DIR) + "/plimwick", dir_.string());
+    ASSERT_TRUE(again.Started());
+    window_ = x_.WaitForWindow("Plimwick", 60);
+    ASSERT_NE(window_, 0u) << "no window on the second start; output: " << again.Read(0.1);
+    WaitFor(60, [](const Shot &s) { return s.ShareLike(kLoadingBeige) > 0.3; });
+    ASSERT_TRUE(found_) << "no loading screen on the second start";
+    WaitFor(60, [](const Shot &s) { return s.ShareLike(kLoadingBeige) < 0.05 && !s.Blank(); });
+    ASSERT_TRUE(found_) << "no title on the second start";
+    Sleep(1.0);
+    Focus();
+    Tap("Return");
+    Sleep(1.5);
+    const Shot secondList = Grab();
+    Keep(secondList, "09_second_start_difficulty", nullptr);
+    // The top place of the score panel, empty on the first start, now holds
+    // the score.
+    const double topPlace = secondList.DifferenceIn(difficultyShown, 598, 274, 40, 20);
+    EXPECT_GT(topPlace, 0.02) << "the score panel's top place looks as it did before any game";
+    std::printf("score panel top place: %.3f of its pixels changed\n", topPlace);
+    ASSERT_TRUE(Xdotool("key F4"));
+    ASSERT_TRUE(again.Wait(60, status)) << "F4 did not end the second run";
+    EXPECT_EQ(status, 0) << again.Text();
+    EXPECT_EQ(GamesPlayed(), 1) << "the second start lost or added a game";
 }
 
 }  // namespace
