@@ -241,6 +241,9 @@ int c_MyGame::p_OnUpdate() {
     // Completions are delivered here, but never from inside one: a handler
     // that ran an update must not serve the sources again.
     if (!bb_asyncevent__current) bb_asyncevent_UpdateAsyncEvents();
+    // A score request whose reply has just been handled is freed as soon as
+    // its sockets are idle, not only when the next report goes out.
+    bb_game_FreeFinishedRequests();
     return 0;
 }
 

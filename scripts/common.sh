@@ -44,3 +44,5 @@ TEST_PACKAGES+=(desktop-file-utils appstream dpkg-dev lintian file)
 # benchmark loads it with wrk.
 BUILD_PACKAGES+=(libcpp-httplib-dev libsqlite3-dev libpq-dev)
 TEST_PACKAGES+=(postgresql chromium wrk)
+# The graphics benchmark measures the sprite path beside SDL2's renderer.
+TEST_PACKAGES+=(libsdl2-dev)
