@@ -45,11 +45,12 @@ bool ValidKeyword(const String &keyword) {
     return true;
 }
 
-// "http://" host [":" port] [path], nothing else; the trailing "/" dropped.
+// "http://" host [":" port] [path], nothing else; trailing "/"s dropped and
+// no empty path segment, so the report's path is joined on cleanly.
 bool ValidServer(String url, String *out) {
     const String scheme = "http://";
     if (!url.StartsWith(scheme)) return false;
-    if (url.EndsWith("/")) url = url.Slice(0, -1);
+    while (url.Length() > scheme.Length() && url.EndsWith("/")) url = url.Slice(0, -1);
     const std::u16string &u = url.Units();
     std::size_t i = static_cast<std::size_t>(scheme.Length());
     const std::size_t hostStart = i;
@@ -65,6 +66,7 @@ bool ValidServer(String url, String *out) {
     for (; i < u.size(); ++i) {
         const char16_t c = u[i];
         if (!IsLetter(c) && !IsDigit(c) && c != u'/' && c != u'.' && c != u'_' && c != u'-' && c != u'~') return false;
+        if (c == u'/' && u[i - 1] == u'/') return false;
     }
     *out = url;
     return true;

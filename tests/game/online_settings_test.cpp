@@ -40,6 +40,8 @@ TEST_F(Online, TheSettingsFileIsCheckedWhole) {
         {"a long port", "url=http://h:000080\nkeyword=Abc\n", "", ""},
         {"an empty port", "url=http://h:\nkeyword=Abc\n", "", ""},
         {"no host", "url=http://:80\nkeyword=Abc\n", "", ""},
+        {"trailing slashes, all dropped", "url=http://h//\nkeyword=Abc\n", "http://h", "Abc"},
+        {"an empty path segment", "url=http://h/a//b\nkeyword=Abc\n", "", ""},
         {"a space in the address", "url=http://h/a b\nkeyword=Abc\n", "", ""},
         {"a repeated key", "url=http://h\nurl=http://g\nkeyword=Abc\n", "", ""},
         {"an unknown key", "url=http://h\nkeyword=Abc\nport=80\n", "", ""},

@@ -45,6 +45,11 @@ public:
     unsigned char *LoadImageData(String path, int *width, int *height, int *depth) override;
     int GetDeviceWidth() override { return kWidth; }
     int GetDeviceHeight() override { return kHeight; }
+    // A test that gives the host a real context draws at the device's size.
+    void GetWindowSize(int *width, int *height) override {
+        *width = kWidth;
+        *height = kHeight;
+    }
     // The stored profile stays in memory: a run never touches the disk.
     int SaveState(String state) override;
     String LoadState() override;
