@@ -84,7 +84,14 @@ int bb_uzar_LoadFont(int slot, String name) {
 
 int bb_uzar_LoadSFX(int slot) {
     if (slot < 0 || slot >= kSoundSlots) return 0;
-    bb_uzar_UZAR_SFX[slot] = nullptr;
+    // The slot's previous sound is given back first, as image slots do: the
+    // loader fills some slots more than once. A buffer still playing goes
+    // through the audio device's deletion queue.
+    if (c_Sound *old = bb_uzar_UZAR_SFX[slot]) {
+        bb_uzar_UZAR_SFX[slot] = nullptr;
+        delete old->m_sample;
+        delete old;
+    }
     bb_uzar_UZAR_SFX[slot] = bb_audio_LoadSound(bb_uzar_SoundFile(slot));
     return 0;
 }

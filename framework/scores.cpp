@@ -7,15 +7,11 @@
 #include "framework/draw.h"
 #include "framework/numeric.h"
 #include "framework/settings.h"
+#include "framework/menus.h"
 #include "framework/state.h"
 #include "framework/text.h"
 
 namespace {
-
-// Menu slots the panel follows: the highlighted difficulty and the length of
-// the list on show.
-constexpr int menuListSel = 2;
-constexpr int menuListCount = 12;
 
 // Image sets.
 constexpr int kPanelSet = 82;

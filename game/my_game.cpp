@@ -26,19 +26,6 @@ constexpr int kEmblemTiles = 32;
 constexpr float kTilePitch = 15.99f;
 constexpr float kTileOrigin = 239.85f;
 
-// Loads a sound effect into a slot that may already hold one. The slot's
-// previous sound is given back first: the loader fills some slots more than
-// once, and the program would otherwise keep every earlier copy. A buffer
-// still playing goes through the audio device's deletion queue.
-void ReloadSFX(int slot) {
-    if (c_Sound *old = bb_uzar_UZAR_SFX[slot]) {
-        bb_uzar_UZAR_SFX[slot] = nullptr;
-        delete old->m_sample;
-        delete old;
-    }
-    bb_uzar_LoadSFX(slot);
-}
-
 // The staged loader's steps. Each loads at most one image set and one sound
 // effect; the jingle and the end of loading are handled on their own.
 struct LoadStepEntry {
@@ -77,16 +64,16 @@ void LoadStep(int step) {
     if (step == 1) {
         bb_uzar_UZAR_Set[setLoaded] = 1;
         bb_uzar_LoadFont(99, "bandwidth");
-        ReloadSFX(96);
+        bb_uzar_LoadSFX(96);
     }
     if (step == 5) bb_uzar_PlaySFX(kJingle);
     for (const LoadStepEntry &entry : kLoadSteps) {
         if (entry.step != step) continue;
         bb_uzar_LoadImg(entry.slot, entry.name, entry.frameWidth, entry.frameHeight, entry.frames);
-        if (entry.sound >= 0) ReloadSFX(entry.sound);
+        if (entry.sound >= 0) bb_uzar_LoadSFX(entry.sound);
     }
     if (step >= kFirstGameSoundStep && step < kFirstGameSoundStep + kGameSounds)
-        ReloadSFX(step - kFirstGameSoundStep + 1);
+        bb_uzar_LoadSFX(step - kFirstGameSoundStep + 1);
     if (step >= kLoaderDone) bb_uzar_UZAR_Loader = 0;
 }
 

@@ -106,13 +106,11 @@ TEST_F(Sound, FileNamesFollowFromSlotAndGameNumber) {
     EXPECT_NE(bb_uzar_UZAR_SFX[4], nullptr);
     EXPECT_EQ(bb_uzar_UZAR_SFX[12], nullptr);
 
-    // Loading again clears the slot first: a file gone since leaves it empty.
+    // Loading again gives back the slot's sound first (the leak checker
+    // sees it freed): a file gone since leaves the slot empty.
     fs::remove(data_.path() / "513" / "sfx" / "004.wav");
-    c_Sound *old = bb_uzar_UZAR_SFX[4];
     bb_uzar_LoadSFX(4);
     EXPECT_EQ(bb_uzar_UZAR_SFX[4], nullptr);
-    delete old->m_sample;
-    delete old;
 }
 
 TEST_F(Sound, ThirtyThreeEffectsRotateThroughTheChannels) {
