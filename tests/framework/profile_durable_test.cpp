@@ -2,10 +2,6 @@
 // program that saves changing profiles in a loop is killed with SIGKILL at
 // random moments, and every time the stored profile must load whole and be
 // either the last one saved or the one being saved.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +13,7 @@
 #include "framework/profile.h"
 #include "tests/framework/fixture.h"
 #include "tests/framework/profile_sample.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -30,77 +27,16 @@ void PointFoldersAt(const std::string &dir) {
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
 }
 
-// A run of the saver in `dir`, with the home and data folders there too, so
-// wherever the store keeps its file it stays inside the scratch folder.
-class Saver {
-public:
-    Saver(const std::string &dir, const std::vector<std::string> &args) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            close(fds[0]);
-            close(fds[1]);
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            PointFoldersAt(dir);
-            std::vector<char *> argv;
-            argv.push_back(const_cast<char *>(kSaver));
-            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(kSaver, argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        out_ = fds[0];
+// The complete lines of a program's output.
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0, nl;
+    while ((nl = text.find('\n', from)) != std::string::npos) {
+        lines.push_back(text.substr(from, nl - from));
+        from = nl + 1;
     }
-    ~Saver() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-    Saver(const Saver &) = delete;
-    Saver &operator=(const Saver &) = delete;
-
-    // Reads output until it holds a complete line or the program ends; the
-    // lines so far.
-    std::vector<std::string> Lines(bool untilEnd, double seconds = 60) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (!untilEnd && text_.find('\n') != std::string::npos) break;
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            char buffer[4096];
-            ssize_t n = read(out_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            text_.append(buffer, static_cast<std::size_t>(n));
-        }
-        return Split();
-    }
-    // Kills the program and reads everything it printed before.
-    std::vector<std::string> Kill() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        return Lines(true, 5);
-    }
-
-private:
-    std::vector<std::string> Split() const {
-        std::vector<std::string> lines;
-        std::size_t from = 0, nl;
-        while ((nl = text_.find('\n', from)) != std::string::npos) {
-            lines.push_back(text_.substr(from, nl - from));
-            from = nl + 1;
-        }
-        return lines;
-    }
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string text_;
-};
+    return lines;
+}
 
 class ProfileDurability : public plimtest::Framework {};
 
@@ -121,10 +57,13 @@ TEST_F(ProfileDurability, SurvivesBeingKilledWhileSaving) {
         SCOPED_TRACE(round);
         int completed = -1;
         {
-            Saver saver(dir.str(), {std::to_string(next)});
-            ASSERT_FALSE(saver.Lines(false).empty()) << "the saver never saved";
+            // Started in the scratch folder with this process's folders, so
+            // wherever the store keeps its file it stays inside it.
+            plimtest::Process saver(kSaver, dir.str(), {std::to_string(next)});
+            ASSERT_NE(saver.Read(60, "\n").find('\n'), std::string::npos) << "the saver never saved";
             std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
-            const std::vector<std::string> lines = saver.Kill();
+            saver.Kill();
+            const std::vector<std::string> lines = Lines(saver.Text());
             ASSERT_FALSE(lines.empty());
             completed = std::stoi(lines.back());
             savesCompleted += static_cast<int>(lines.size());

@@ -16,8 +16,8 @@ namespace plimtest {
 
 class Process {
 public:
-    // Runs path with no arguments in folder cwd; standard output is captured.
-    Process(const std::string &path, const std::string &cwd) {
+    // Runs path with the arguments in folder cwd; standard output is captured.
+    Process(const std::string &path, const std::string &cwd, const std::vector<std::string> &args = {}) {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
@@ -26,7 +26,10 @@ public:
             close(fds[0]);
             close(fds[1]);
             if (chdir(cwd.c_str()) != 0) _exit(126);
-            execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
+            std::vector<char *> argv{const_cast<char *>(path.c_str())};
+            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
             _exit(127);
         }
         close(fds[1]);
@@ -61,6 +64,15 @@ public:
         return text_;
     }
     const std::string &Text() const { return text_; }
+
+    // Kills the program at once and collects what it printed before.
+    void Kill() {
+        if (pid_ <= 0 || done_) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        done_ = true;
+        Read(5);
+    }
 
     // Waits up to `seconds` for the end; true with the exit status if it exited.
     bool Wait(double seconds, int &status) {
