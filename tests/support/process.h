@@ -17,7 +17,11 @@ namespace plimtest {
 class Process {
 public:
     // Runs path with no arguments in folder cwd; standard output is captured.
-    Process(const std::string &path, const std::string &cwd) {
+    Process(const std::string &path, const std::string &cwd) : Process(path, cwd, std::string()) {}
+    // The same, with standard error written to the file `errors` (created or
+    // emptied) instead of shared with ours, so a test can read what the
+    // program reported there, sanitizer reports included.
+    Process(const std::string &path, const std::string &cwd, const std::string &errors) {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
@@ -25,6 +29,11 @@ public:
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
             close(fds[1]);
+            if (!errors.empty()) {
+                const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (err < 0) _exit(125);
+                dup2(err, STDERR_FILENO);
+            }
             if (chdir(cwd.c_str()) != 0) _exit(126);
             execl(path.c_str(), path.c_str(), static_cast<char *>(nullptr));
             _exit(127);
