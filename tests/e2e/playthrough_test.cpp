@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -346,6 +347,25 @@ protected:
         if (before) EXPECT_GT(shot.DifferenceFrom(*before), 0.05) << name << " looks like the screen before it";
     }
 
+    // Presses the keys in turn, waits for the screen they lead to, gives it
+    // `settle` seconds to finish sliding in, and keeps the settled picture
+    // as `name`, checked unlike `before`.
+    Shot Step(std::initializer_list<const char *> keys, const std::function<bool(const Shot &)> &wanted,
+              const std::string &failure, double settle, const std::string &name, const Shot &before) {
+        for (const char *key : keys) Tap(key);
+        WaitFor(30, wanted);
+        EXPECT_TRUE(found_) << failure;
+        Sleep(settle);
+        const Shot shot = Grab();
+        Keep(shot, name, &before);
+        return shot;
+    }
+    static std::function<bool(const Shot &)> Unlike(const Shot &before, double share) {
+        return [&before, share](const Shot &s) { return s.DifferenceFrom(before) > share; };
+    }
+    // The pause menu clears in black behind its backdrop.
+    static bool PauseMenu(const Shot &s) { return s.ShareDark() > 0.4; }
+
     bool Xdotool(const std::string &arguments) {
         const std::string command = "xdotool " + arguments;
         return std::system(command.c_str()) == 0;
@@ -426,18 +446,13 @@ TEST_F(Playthrough, EveryScreenAPlayerMeetsThenFullScreenAndBothWaysOut) {
     Focus();
     // "Start Game" is highlighted: fire opens the difficulty list.
     const double firstTap = Since(started_);
-    Tap("Return");
-    WaitFor(20, [&](const Shot &s) { return s.DifferenceFrom(title) > 0.1; });
-    EXPECT_TRUE(found_) << "Start Game did not open the difficulty list";
-    Sleep(1.0);  // the background halves slide apart
-    const Shot difficultyShown = Grab();
-    Keep(difficultyShown, "03_difficulty", &title);
+    // The background halves slide apart.
+    const Shot difficultyShown =
+        Step({"Return"}, Unlike(title, 0.1), "Start Game did not open the difficulty list", 1.0, "03_difficulty", title);
 
     // "Normal" is highlighted in the difficulty list: fire starts the game.
-    Tap("Return");
-    const Shot playing = WaitFor(30, [&](const Shot &s) { return s.DifferenceFrom(difficultyShown) > 0.3; });
-    EXPECT_TRUE(found_) << "choosing Normal did not start a game";
-    Keep(playing, "04_play_start", &difficultyShown);
+    Step({"Return"}, Unlike(difficultyShown, 0.3), "choosing Normal did not start a game", 0, "04_play_start",
+         difficultyShown);
     const double playStart = Since(started_);
 
     // Play a little: each arrow held, then released.
@@ -446,42 +461,24 @@ TEST_F(Playthrough, EveryScreenAPlayerMeetsThenFullScreenAndBothWaysOut) {
     Keep(played, "05_play_moved", nullptr);
     EXPECT_GT(played.DifferenceFrom(difficultyShown), 0.3) << "the play screen is gone";
 
-    // Escape pauses: the pause menu clears in black behind its backdrop.
+    // Escape pauses; the button column slides in.
     const double pauseStart = Since(started_);
-    Tap("Escape");
-    Shot paused = WaitFor(20, [](const Shot &s) { return s.ShareDark() > 0.4; });
-    EXPECT_TRUE(found_) << "Escape did not open the pause menu";
-    Sleep(1.0);  // the button column slides in
-    paused = Grab();
-    Keep(paused, "06_paused", &played);
+    const Shot paused = Step({"Escape"}, PauseMenu, "Escape did not open the pause menu", 1.0, "06_paused", played);
 
     // Resume is selected: down moves to the options, fire opens them over
-    // the paused game, and escape goes back to the pause menu.
-    Tap("Down");
-    Tap("Return");
-    WaitFor(20, [&](const Shot &s) { return s.DifferenceFrom(paused) > 0.3; });
-    EXPECT_TRUE(found_) << "the options did not open from the pause menu";
-    Sleep(1.5);  // the rows glide down into place
-    const Shot options = Grab();
-    Keep(options, "07_options_from_pause", &paused);
-    Tap("Escape");
-    WaitFor(20, [](const Shot &s) { return s.ShareDark() > 0.4; });
-    EXPECT_TRUE(found_) << "leaving the options did not return to the pause menu";
-    Sleep(1.0);
-    const Shot pausedAgain = Grab();
-    Keep(pausedAgain, "08_paused_after_options", &options);
+    // the paused game (their rows glide into place), and escape goes back
+    // to the pause menu.
+    const Shot options = Step({"Down", "Return"}, Unlike(paused, 0.3), "the options did not open from the pause menu",
+                              1.5, "07_options_from_pause", paused);
+    const Shot pausedAgain = Step({"Escape"}, PauseMenu, "leaving the options did not return to the pause menu", 1.0,
+                                  "08_paused_after_options", options);
 
     // The selection stayed on the options: up twice reaches quit, fire
     // activates it. The banner follows: the black clears away and the words
     // slide in.
-    Tap("Up");
-    Tap("Up");
-    Tap("Return");
-    WaitFor(20, [](const Shot &s) { return s.ShareDark() < 0.2; });
-    EXPECT_TRUE(found_) << "quitting from the pause menu did not leave the pause screen";
-    Sleep(0.6);
-    const Shot bannerIn = Grab();
-    Keep(bannerIn, "09_game_over_banner", &pausedAgain);
+    const Shot bannerIn = Step({"Up", "Up", "Return"}, [](const Shot &s) { return s.ShareDark() < 0.2; },
+                               "quitting from the pause menu did not leave the pause screen", 0.6,
+                               "09_game_over_banner", pausedAgain);
 
     // Back at the menus the finished game is recorded in the profile.
     auto end = Clock::now() + std::chrono::seconds(30);
@@ -494,20 +491,11 @@ TEST_F(Playthrough, EveryScreenAPlayerMeetsThenFullScreenAndBothWaysOut) {
 
     // The menus came back on the difficulty list: escape returns to the
     // main list, where down highlights the name and fire opens name entry.
+    // (The background halves close again.)
     Focus();
-    Tap("Escape");
-    WaitFor(20, [&](const Shot &s) { return s.DifferenceFrom(after) > 0.1; });
-    EXPECT_TRUE(found_) << "escape did not leave the difficulty list";
-    Sleep(1.5);  // the background halves close again
-    const Shot mainList = Grab();
-    Keep(mainList, "11_main_list", &after);
-    Tap("Down");
-    Tap("Return");
-    WaitFor(20, [&](const Shot &s) { return s.DifferenceFrom(mainList) > 0.3; });
-    EXPECT_TRUE(found_) << "the name entry did not open";
-    Sleep(0.5);
-    const Shot nameEntry = Grab();
-    Keep(nameEntry, "12_name_entry", &mainList);
+    const Shot mainList =
+        Step({"Escape"}, Unlike(after, 0.1), "escape did not leave the difficulty list", 1.5, "11_main_list", after);
+    Step({"Down", "Return"}, Unlike(mainList, 0.3), "the name entry did not open", 0.5, "12_name_entry", mainList);
 
     for (const NameKey &k : kNameKeys) Tap(k.key, k.hold);
     // (The backdrop's colour cycles, so the picture is kept for a person;
@@ -517,15 +505,11 @@ TEST_F(Playthrough, EveryScreenAPlayerMeetsThenFullScreenAndBothWaysOut) {
     EXPECT_EQ(StoredName(), "Name         ") << "the name was stored before it was finished";
 
     // Enter finishes: the name is saved at once and the menu shows it.
-    Tap("Return");
+    const Shot named = Step({"Return"}, Unlike(spelled, 0.3), "finishing did not close the name entry", 1.0,
+                            "14_main_list_named", spelled);
     end = Clock::now() + std::chrono::seconds(20);
     while (StoredName() != kEnteredName && Clock::now() < end) Sleep(0.1);
     EXPECT_EQ(StoredName(), kEnteredName) << "finishing the name entry did not store the name spelled";
-    WaitFor(20, [&](const Shot &s) { return s.DifferenceFrom(spelled) > 0.3; });
-    EXPECT_TRUE(found_) << "finishing did not close the name entry";
-    Sleep(1.0);
-    const Shot named = Grab();
-    Keep(named, "14_main_list_named", &spelled);
     // Only the name's row of the main list changed.
     const double nameRow = named.DifferenceIn(mainList, 150, 330, 450, 40);
     EXPECT_GT(nameRow, 0.01) << "the main list does not show the new name";
