@@ -1,9 +1,14 @@
 // The real program, played from start to finish on the test display as a
-// player would: the keys go through the X server (xdotool, so they arrive as
-// real key events in the window that has the focus), each screen is read back
-// from the window and saved as a PNG under <build>/pictures/e2e/, the mix is
-// heard through openal-soft's wave output, and the profile the program writes
-// in the folder it ran in is read back at the end.
+// player would: a game with a pause, a visit to the options and a quit from
+// the pause menu, then a name spelled in the name entry, a switch to full
+// screen and back, F4, and a second start closed by a close request. The
+// keys go through the X server (xdotool, so they arrive as real key events
+// in the window that has the focus), each screen is read back from the
+// window and saved as a PNG under <build>/pictures/e2e/, the mix is heard
+// through openal-soft's wave output, the profile the program writes in the
+// folder it ran in is read back, and what the program writes to standard
+// error is searched for sanitizer reports (the test build runs it under
+// ASan and UBSan, whose reports do not always change the exit status).
 //
 // Every wait polls for what the player would see and is bounded generously,
 // so a slow sanitizer build only makes the test slower, never flaky.
@@ -11,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -19,10 +25,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/profile.h"
@@ -207,11 +216,46 @@ private:
 
 const Rgb kLoadingBeige{180, 160, 120};
 
+// The name the keys below spell, and how: the stored placeholder is "Name"
+// and nine spaces ("Enter Name" is only how the menu shows it), so box 0
+// starts at N. Left from box 0 wraps to box 12, where up turns the space
+// into A; right wraps back to box 0, where two ups step N to P. Three rights
+// reach box 3 (e); the advance button twice copies the e into the spaces
+// of boxes 4 and 5; delete blanks box 5 and steps back to box 4, where up
+// turns the e into f. Up is held for a fraction of the 30 updates after
+// which a held direction steps again, so each press steps one letter.
+struct NameKey {
+    const char *key;
+    double hold;
+};
+constexpr double kStepHold = 0.2;
+constexpr double kButtonHold = 0.4;
+const NameKey kNameKeys[] = {
+    {"Left", kButtonHold},  {"Up", kStepHold},     {"Right", kButtonHold}, {"Up", kStepHold},
+    {"Up", kStepHold},      {"Right", kButtonHold}, {"Right", kButtonHold}, {"Right", kButtonHold},
+    {"space", kButtonHold}, {"space", kButtonHold}, {"x", kButtonHold},     {"Up", kStepHold},
+};
+const std::string kEnteredName = "Pamef       A";
+
+// What a sanitizer prints when it finds something (ASan, LSan and UBSan
+// alike); anything else on the program's standard error is not ours to judge.
+bool HasSanitizerReport(const std::string &errors) {
+    return errors.find("Sanitizer") != std::string::npos || errors.find("runtime error:") != std::string::npos;
+}
+
+std::string ReadFile(const fs::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 class Playthrough : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display (scripts/test starts Xvfb)";
         ASSERT_TRUE(x_) << "cannot open the X display";
+        // The game replaces its window on every switch to and from full
+        // screen; a read of the old one must not end this process.
+        plimtest::XSession::TolerateVanishedWindows();
         dir_ = fs::temp_directory_path() / ("plim_e2e_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -225,15 +269,40 @@ protected:
         fs::create_directories(pictures_);
     }
     void TearDown() override {
-        // The mix and the profile are kept beside the pictures for a person.
+        // The mix, the profile and what the program wrote to standard error
+        // are kept beside the pictures for a person.
         std::error_code ignored;
         fs::copy_file(dir_ / "mix.wav", pictures_ / "playthrough.wav", fs::copy_options::overwrite_existing, ignored);
         fs::copy_file(dir_ / ".vantorstate", pictures_ / "playthrough.vantorstate",
                       fs::copy_options::overwrite_existing, ignored);
+        for (const char *run : {"first.stderr", "second.stderr"})
+            fs::copy_file(dir_ / run, pictures_ / run, fs::copy_options::overwrite_existing, ignored);
         fs::remove_all(dir_, ignored);
     }
 
-    Shot Grab() { return Shot(x_.display(), window_, 640, 480); }
+    // The program started in the run folder, its standard error kept in a
+    // file of the folder so that a sanitizer's report can be read back.
+    std::unique_ptr<plimtest::Process> Start(const std::string &errors) {
+        return std::make_unique<plimtest::Process>(std::string(PLIM_BUILD_DIR) + "/plimwick", dir_.string(),
+                                                   std::vector<std::string>{}, (dir_ / errors).string());
+    }
+    // Waits for the end and checks it was a clean one: exit status 0 and not
+    // a word from the sanitizers (a leak, an overflow or undefined behaviour
+    // anywhere in the run, the exit included).
+    void ExpectCleanExit(plimtest::Process &game, const std::string &errors, const std::string &how) {
+        int status = -1;
+        const bool exited = game.Wait(60, status);
+        const std::string report = ReadFile(dir_ / errors);
+        EXPECT_TRUE(exited) << how << " did not end the program; output: " << game.Text() << "\n" << report;
+        EXPECT_EQ(status, 0) << how << ": " << game.Text() << "\n" << report;
+        EXPECT_FALSE(HasSanitizerReport(report)) << how << ": the sanitizers reported:\n" << report;
+    }
+
+    Shot Grab() {
+        const plimtest::XSession::Geometry g = x_.GeometryOf(window_);
+        if (g.width <= 0 || g.height <= 0) return Shot();
+        return Shot(x_.display(), window_, g.width, g.height);
+    }
 
     // Polls the window until `wanted` holds for a picture, up to `seconds`;
     // the last picture taken is returned either way.
@@ -252,6 +321,24 @@ protected:
         return shot;
     }
 
+    // From the window's appearance to the settled title: the loading screen
+    // (the beige background with the emblem building), then the title once
+    // the beige is gone and its art has slid in. Returns both pictures.
+    std::pair<Shot, Shot> LoadingAndTitle(plimtest::Process &game) {
+        window_ = x_.WaitForWindow("Plimwick", 60);
+        EXPECT_NE(window_, 0u) << "no window titled Plimwick; output: " << game.Read(0.1);
+        // The program opens its audio device as its window appears: the
+        // mix's time counts from here.
+        started_ = Clock::now();
+        const Shot loading = WaitFor(60, [](const Shot &s) { return s.ShareLike(kLoadingBeige) > 0.3; });
+        EXPECT_TRUE(found_) << "no loading screen; output: " << game.Read(0.1);
+        WaitFor(60, [](const Shot &s) { return s.ShareLike(kLoadingBeige) < 0.05 && !s.Blank(); });
+        EXPECT_TRUE(found_) << "the title never followed the loading screen";
+        titleAt_ = Since(started_);
+        Sleep(2.0);
+        return {loading, Grab()};
+    }
+
     // Saves a picture under its name and checks it is a real screen, unlike
     // the one before it.
     void Keep(const Shot &shot, const std::string &name, const Shot *before) {
@@ -260,6 +347,25 @@ protected:
         if (before) EXPECT_GT(shot.DifferenceFrom(*before), 0.05) << name << " looks like the screen before it";
     }
 
+    // Presses the keys in turn, waits for the screen they lead to, gives it
+    // `settle` seconds to finish sliding in, and keeps the settled picture
+    // as `name`, checked unlike `before`.
+    Shot Step(std::initializer_list<const char *> keys, const std::function<bool(const Shot &)> &wanted,
+              const std::string &failure, double settle, const std::string &name, const Shot &before) {
+        for (const char *key : keys) Tap(key);
+        WaitFor(30, wanted);
+        EXPECT_TRUE(found_) << failure;
+        Sleep(settle);
+        const Shot shot = Grab();
+        Keep(shot, name, &before);
+        return shot;
+    }
+    static std::function<bool(const Shot &)> Unlike(const Shot &before, double share) {
+        return [&before, share](const Shot &s) { return s.DifferenceFrom(before) > share; };
+    }
+    // The pause menu clears in black behind its backdrop.
+    static bool PauseMenu(const Shot &s) { return s.ShareDark() > 0.4; }
+
     bool Xdotool(const std::string &arguments) {
         const std::string command = "xdotool " + arguments;
         return std::system(command.c_str()) == 0;
@@ -267,9 +373,9 @@ protected:
     void Focus() { ASSERT_TRUE(Xdotool("windowfocus --sync " + std::to_string(window_))); }
     // Held long enough for several updates to see it, released long enough
     // for the menu locks to open again.
-    void Tap(const std::string &key) {
+    void Tap(const std::string &key, double hold = kButtonHold) {
         ASSERT_TRUE(Xdotool("keydown " + key));
-        Sleep(0.4);
+        Sleep(hold);
         ASSERT_TRUE(Xdotool("keyup " + key));
         Sleep(0.4);
     }
@@ -279,64 +385,75 @@ protected:
         ASSERT_TRUE(Xdotool("keyup " + key));
     }
 
-    // The games-played setting of the profile written in the run folder, or
-    // -1 while there is none. The record is "|"-separated: the header, then
-    // the saved setting slots from field 1 on.
-    int GamesPlayed() {
-        std::ifstream in(dir_ / ".vantorstate", std::ios::binary);
-        if (!in) return -1;
-        std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // F11 from a focused window: the program replaces its window with one
+    // of the wanted size, which gets the focus back (the game holds still
+    // while it has none). Returns the new window's geometry.
+    plimtest::XSession::Geometry SwitchScreen(int width, int height) {
+        const Window old = window_;
+        EXPECT_TRUE(Xdotool("key F11"));
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        plimtest::XSession::Geometry g;
+        do {
+            window_ = x_.WaitForNewWindow("Plimwick", 1, old);
+            if (window_) g = x_.GeometryOf(window_);
+        } while ((g.width != width || g.height != height) && Clock::now() < end);
+        if (window_) Focus();
+        return g;
+    }
+
+    // The "|"-separated fields of the profile written in the run folder,
+    // empty while there is none or it is not a profile of ours.
+    std::vector<std::string> ProfileFields() {
+        std::stringstream split(ReadFile(dir_ / ".vantorstate"));
         std::vector<std::string> fields;
-        std::stringstream split(record);
         for (std::string field; std::getline(split, field, '|');) fields.push_back(field);
-        constexpr int kGamesPlayedField = 1 + 5;
-        if (fields.size() <= kGamesPlayedField || fields[0] != "UZAR_v2.0") return -1;
-        return std::atoi(fields[kGamesPlayedField].c_str());
+        if (fields.size() <= fieldName + kNameSlots || fields[0] != kProfileHeader) fields.clear();
+        return fields;
+    }
+    // The games-played setting, or -1 while there is no profile.
+    int GamesPlayed() {
+        const std::vector<std::string> fields = ProfileFields();
+        return fields.empty() ? -1 : std::atoi(fields[fieldSettings + setGamesPlayed].c_str());
+    }
+    // The 13 shown characters of the stored name, each field a character
+    // code minus 32; empty while there is no profile.
+    std::string StoredName() {
+        const std::vector<std::string> fields = ProfileFields();
+        std::string name;
+        if (!fields.empty())
+            for (int i = 0; i < 13; ++i) name += static_cast<char>(std::atoi(fields[fieldName + i].c_str()) + 32);
+        return name;
     }
 
     plimtest::XSession x_;
     Window window_ = 0;
     fs::path dir_, pictures_;
     bool found_ = false;
+    Clock::time_point started_;
+    double titleAt_ = 0;
 };
 
-TEST_F(Playthrough, LoadingTitleNormalGamePauseQuitBannerTitleF4AndTheProfileOnASecondStart) {
-    plimtest::Process game(std::string(PLIM_BUILD_DIR) + "/plimwick", dir_.string());
-    ASSERT_TRUE(game.Started());
-    window_ = x_.WaitForWindow("Plimwick", 60);
-    ASSERT_NE(window_, 0u) << "no window titled Plimwick; output: " << game.Read(0.1);
-    const auto started = Clock::now();
-
-    // The loading screen: the beige background with the emblem building.
-    const Shot loading = WaitFor(60, [](const Shot &s) { return s.ShareLike(kLoadingBeige) > 0.3; });
-    ASSERT_TRUE(found_) << "no loading screen; output: " << game.Read(0.1);
+TEST_F(Playthrough, EveryScreenAPlayerMeetsThenFullScreenAndBothWaysOut) {
+    std::unique_ptr<plimtest::Process> game = Start("first.stderr");
+    ASSERT_TRUE(game->Started());
+    const std::pair<Shot, Shot> first = LoadingAndTitle(*game);
+    const Shot &loading = first.first, &title = first.second;
+    ASSERT_TRUE(found_);
+    const double toTitle = titleAt_;
     Keep(loading, "01_loading", nullptr);
-
-    // The title: the beige is gone and something else fills the window. The
-    // title art slides in for a moment; it is taken once it has settled.
-    Shot title = WaitFor(60, [](const Shot &s) { return s.ShareLike(kLoadingBeige) < 0.05 && !s.Blank(); });
-    ASSERT_TRUE(found_) << "the title never followed the loading screen";
-    const double toTitle = Since(started);
-    Sleep(2.0);
-    title = Grab();
     Keep(title, "02_title", &loading);
 
     Focus();
     // "Start Game" is highlighted: fire opens the difficulty list.
-    const double firstTap = Since(started);
-    Tap("Return");
-    const Shot difficulty = WaitFor(20, [&](const Shot &s) { return s.DifferenceFrom(title) > 0.1; });
-    EXPECT_TRUE(found_) << "Start Game did not open the difficulty list";
-    Sleep(1.0);  // the background halves slide apart
-    const Shot difficultyShown = Grab();
-    Keep(difficultyShown, "03_difficulty", &title);
+    const double firstTap = Since(started_);
+    // The background halves slide apart.
+    const Shot difficultyShown =
+        Step({"Return"}, Unlike(title, 0.1), "Start Game did not open the difficulty list", 1.0, "03_difficulty", title);
 
     // "Normal" is highlighted in the difficulty list: fire starts the game.
-    Tap("Return");
-    const Shot playing = WaitFor(30, [&](const Shot &s) { return s.DifferenceFrom(difficultyShown) > 0.3; });
-    EXPECT_TRUE(found_) << "choosing Normal did not start a game";
-    Keep(playing, "04_play_start", &difficultyShown);
-    const double playStart = Since(started);
+    Step({"Return"}, Unlike(difficultyShown, 0.3), "choosing Normal did not start a game", 0, "04_play_start",
+         difficultyShown);
+    const double playStart = Since(started_);
 
     // Play a little: each arrow held, then released.
     for (const char *key : {"Left", "Up", "Right", "Down"}) Hold(key, 0.8);
@@ -344,59 +461,101 @@ TEST_F(Playthrough, LoadingTitleNormalGamePauseQuitBannerTitleF4AndTheProfileOnA
     Keep(played, "05_play_moved", nullptr);
     EXPECT_GT(played.DifferenceFrom(difficultyShown), 0.3) << "the play screen is gone";
 
-    // Escape pauses: the pause menu clears in black behind its backdrop.
-    const double pauseStart = Since(started);
-    Tap("Escape");
-    Shot paused = WaitFor(20, [](const Shot &s) { return s.ShareDark() > 0.4; });
-    EXPECT_TRUE(found_) << "Escape did not open the pause menu";
-    Sleep(1.0);  // the button column slides in
-    paused = Grab();
-    Keep(paused, "06_paused", &played);
+    // Escape pauses; the button column slides in.
+    const double pauseStart = Since(started_);
+    const Shot paused = Step({"Escape"}, PauseMenu, "Escape did not open the pause menu", 1.0, "06_paused", played);
 
-    // Resume is selected: up moves to quit, fire activates it. The banner
-    // follows: the black clears away and the words slide in.
-    Tap("Up");
-    Tap("Return");
-    const Shot banner = WaitFor(20, [](const Shot &s) { return s.ShareDark() < 0.2; });
-    EXPECT_TRUE(found_) << "quitting from the pause menu did not leave the pause screen";
-    Sleep(0.6);
-    const Shot bannerIn = Grab();
-    Keep(bannerIn, "07_game_over_banner", &paused);
+    // Resume is selected: down moves to the options, fire opens them over
+    // the paused game (their rows glide into place), and escape goes back
+    // to the pause menu.
+    const Shot options = Step({"Down", "Return"}, Unlike(paused, 0.3), "the options did not open from the pause menu",
+                              1.5, "07_options_from_pause", paused);
+    const Shot pausedAgain = Step({"Escape"}, PauseMenu, "leaving the options did not return to the pause menu", 1.0,
+                                  "08_paused_after_options", options);
+
+    // The selection stayed on the options: up twice reaches quit, fire
+    // activates it. The banner follows: the black clears away and the words
+    // slide in.
+    const Shot bannerIn = Step({"Up", "Up", "Return"}, [](const Shot &s) { return s.ShareDark() < 0.2; },
+                               "quitting from the pause menu did not leave the pause screen", 0.6,
+                               "09_game_over_banner", pausedAgain);
 
     // Back at the menus the finished game is recorded in the profile.
-    const auto end = Clock::now() + std::chrono::seconds(30);
+    auto end = Clock::now() + std::chrono::seconds(30);
     while (GamesPlayed() < 1 && Clock::now() < end) Sleep(0.1);
     EXPECT_EQ(GamesPlayed(), 1) << "the profile does not hold the game just played";
     Sleep(3.0);  // the banner slides out and the title art in
     const Shot after = Grab();
-    Keep(after, "08_title_after_game", &bannerIn);
+    Keep(after, "10_title_after_game", &bannerIn);
     EXPECT_LT(after.ShareDark(), 0.2);
 
-    // F4 ends the program from any screen, in order.
+    // The menus came back on the difficulty list: escape returns to the
+    // main list, where down highlights the name and fire opens name entry.
+    // (The background halves close again.)
     Focus();
+    const Shot mainList =
+        Step({"Escape"}, Unlike(after, 0.1), "escape did not leave the difficulty list", 1.5, "11_main_list", after);
+    Step({"Down", "Return"}, Unlike(mainList, 0.3), "the name entry did not open", 0.5, "12_name_entry", mainList);
+
+    for (const NameKey &k : kNameKeys) Tap(k.key, k.hold);
+    // (The backdrop's colour cycles, so the picture is kept for a person;
+    // the name itself is checked in the profile.)
+    const Shot spelled = Grab();
+    Keep(spelled, "13_name_spelled", nullptr);
+    EXPECT_EQ(StoredName(), "Name         ") << "the name was stored before it was finished";
+
+    // Enter finishes: the name is saved at once and the menu shows it.
+    const Shot named = Step({"Return"}, Unlike(spelled, 0.3), "finishing did not close the name entry", 1.0,
+                            "14_main_list_named", spelled);
+    end = Clock::now() + std::chrono::seconds(20);
+    while (StoredName() != kEnteredName && Clock::now() < end) Sleep(0.1);
+    EXPECT_EQ(StoredName(), kEnteredName) << "finishing the name entry did not store the name spelled";
+    // Only the name's row of the main list changed.
+    const double nameRow = named.DifferenceIn(mainList, 150, 330, 450, 40);
+    EXPECT_GT(nameRow, 0.01) << "the main list does not show the new name";
+    std::printf("main list: %.3f of the name row's pixels changed\n", nameRow);
+
+    // F11 switches to full screen at the display's size and back to the
+    // 640 × 480 window; each switch replaces the window.
+    Display *display = x_.display();
+    const int screenW = DisplayWidth(display, DefaultScreen(display));
+    const int screenH = DisplayHeight(display, DefaultScreen(display));
+    const plimtest::XSession::Geometry full = SwitchScreen(screenW, screenH);
+    EXPECT_EQ(full.width, screenW) << "F11 did not fill the screen";
+    EXPECT_EQ(full.height, screenH);
+    const Shot fullShot = WaitFor(20, [](const Shot &s) { return !s.Blank(); });
+    EXPECT_TRUE(found_) << "nothing drawn in full screen";
+    Keep(fullShot, "15_full_screen", &named);
+    const plimtest::XSession::Geometry windowed = SwitchScreen(640, 480);
+    EXPECT_EQ(windowed.width, 640) << "F11 did not bring the window back";
+    EXPECT_EQ(windowed.height, 480);
+    const Shot back = WaitFor(20, [&](const Shot &s) { return !s.Blank() && s.DifferenceFrom(named) < 0.1; });
+    EXPECT_TRUE(found_) << "the window came back without the main list it showed";
+    Keep(back, "16_windowed_again", &fullShot);
+    std::printf("full screen %dx%d, back to %dx%d; %d reads of a replaced window ignored\n", full.width,
+                full.height, windowed.width, windowed.height, plimtest::XSession::VanishedErrors());
+
+    // F4 ends the program from any screen, in order.
     ASSERT_TRUE(Xdotool("key F4"));
-    int status = -1;
-    ASSERT_TRUE(game.Wait(60, status)) << "F4 did not end the program; output: " << game.Read(0.1);
-    EXPECT_EQ(status, 0) << game.Text();
+    ExpectCleanExit(*game, "first.stderr", "F4");
 
     // The profile loads back through the framework with its checks intact:
-    // one game counted, and the game's score both the newest and the best of
-    // the Normal table (the only game played).
+    // one game counted, the game's score both the newest and the best of the
+    // Normal table (the only game played), and the name as spelled.
     {
-        std::ifstream in(dir_ / ".vantorstate", std::ios::binary);
-        const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         plimtest::TestGame clock;  // the load seeds a random generator from a clock
         bb_app_Init();
         bb_uzar_InitState();
         bb_uzar_UZAR_GameNum = 513;
-        uzar::LoadProfileRecord(String(record.c_str()));
+        uzar::LoadProfileRecord(String(ReadFile(dir_ / ".vantorstate").c_str()));
         EXPECT_EQ(bb_uzar_UZAR_Set[setGamesPlayed], 1);
         constexpr int normal = 2 * kTypeSlots;
         EXPECT_GT(bb_uzar_UZAR_Score[normal + tableBest], 0) << "the tiles painted in play scored nothing";
         EXPECT_EQ(bb_uzar_UZAR_Score[normal + tableRecent], bb_uzar_UZAR_Score[normal + tableBest]);
         EXPECT_EQ(bb_uzar_UZAR_Score[normal + tableBest + 1], 0);
-        std::printf("profile: games played %d, Normal best %d\n", bb_uzar_UZAR_Set[setGamesPlayed],
-                    bb_uzar_UZAR_Score[normal + tableBest]);
+        EXPECT_EQ(bb_uzar_MyName().ToUtf8(), kEnteredName);
+        std::printf("profile: games played %d, Normal best %d, name \"%s\"\n", bb_uzar_UZAR_Set[setGamesPlayed],
+                    bb_uzar_UZAR_Score[normal + tableBest], bb_uzar_MyName().ToUtf8().c_str());
     }
 
     // The start-up jingle plays at the fifth loading step, and the menus
@@ -421,32 +580,37 @@ TEST_F(Playthrough, LoadingTitleNormalGamePauseQuitBannerTitleF4AndTheProfileOnA
                 toTitle, firstTap, mix.Seconds(), mix.Energy(0, toTitle + 1.0), mix.Energy(firstTap - 1.5, firstTap - 0.5),
                 mix.Energy(firstTap - 0.5, firstTap + 1.5));
 
-    // A second start in the same folder finds that profile: the difficulty
-    // list shows the game in its score panel, and after this run has loaded
-    // and saved the profile again the game is still counted once.
-    plimtest::Process again(std::string(PLIM_BUILD_DIR) + "/plimwick", dir_.string());
-    ASSERT_TRUE(again.Started());
-    window_ = x_.WaitForWindow("Plimwick", 60);
-    ASSERT_NE(window_, 0u) << "no window on the second start; output: " << again.Read(0.1);
-    WaitFor(60, [](const Shot &s) { return s.ShareLike(kLoadingBeige) > 0.3; });
-    ASSERT_TRUE(found_) << "no loading screen on the second start";
-    WaitFor(60, [](const Shot &s) { return s.ShareLike(kLoadingBeige) < 0.05 && !s.Blank(); });
+    // A second start in the same folder finds that profile: the main list
+    // shows the name and the difficulty list the game in its score panel.
+    // This time the window is closed the way a window manager's close
+    // button does it. Closing saves nothing of its own (nothing changed since
+    // the last save), so the profile must come through it unchanged.
+    const std::string saved = ReadFile(dir_ / ".vantorstate");
+    std::unique_ptr<plimtest::Process> again = Start("second.stderr");
+    ASSERT_TRUE(again->Started());
+    const std::pair<Shot, Shot> second = LoadingAndTitle(*again);
+    const Shot &loadingAgain = second.first, &titleAgain = second.second;
     ASSERT_TRUE(found_) << "no title on the second start";
-    Sleep(1.0);
+    Keep(titleAgain, "17_second_start_title", &loadingAgain);
+    // The name after "Name - " in the main list (not highlighted in either).
+    const double storedNameRow = titleAgain.DifferenceIn(title, 255, 335, 230, 35);
+    EXPECT_GT(storedNameRow, 0.02) << "the second start shows the name it showed before any was entered";
     Focus();
     Tap("Return");
     Sleep(1.5);
     const Shot secondList = Grab();
-    Keep(secondList, "09_second_start_difficulty", nullptr);
+    Keep(secondList, "18_second_start_difficulty", &titleAgain);
     // The top place of the score panel, empty on the first start, now holds
     // the score.
     const double topPlace = secondList.DifferenceIn(difficultyShown, 598, 274, 40, 20);
     EXPECT_GT(topPlace, 0.02) << "the score panel's top place looks as it did before any game";
-    std::printf("score panel top place: %.3f of its pixels changed\n", topPlace);
-    ASSERT_TRUE(Xdotool("key F4"));
-    ASSERT_TRUE(again.Wait(60, status)) << "F4 did not end the second run";
-    EXPECT_EQ(status, 0) << again.Text();
+    std::printf("second start: name row %.3f, score panel top place %.3f of their pixels changed\n", storedNameRow,
+                topPlace);
+    x_.RequestClose(window_);
+    ExpectCleanExit(*again, "second.stderr", "the close request");
+    EXPECT_EQ(ReadFile(dir_ / ".vantorstate"), saved) << "closing the window changed the profile";
     EXPECT_EQ(GamesPlayed(), 1) << "the second start lost or added a game";
+    EXPECT_EQ(StoredName(), kEnteredName) << "the second start lost the name";
 }
 
 }  // namespace

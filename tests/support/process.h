@@ -16,8 +16,12 @@ namespace plimtest {
 
 class Process {
 public:
-    // Runs path with the arguments in folder cwd; standard output is captured.
-    Process(const std::string &path, const std::string &cwd, const std::vector<std::string> &args = {}) {
+    // Runs path with the arguments in folder cwd; standard output is
+    // captured. With `errors`, standard error goes to that file (created or
+    // emptied) instead of being shared with ours, so a test can read what the
+    // program reported there, sanitizer reports included.
+    Process(const std::string &path, const std::string &cwd, const std::vector<std::string> &args = {},
+            const std::string &errors = {}) {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
@@ -25,6 +29,11 @@ public:
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
             close(fds[1]);
+            if (!errors.empty()) {
+                const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (err < 0) _exit(125);
+                dup2(err, STDERR_FILENO);
+            }
             if (chdir(cwd.c_str()) != 0) _exit(126);
             std::vector<char *> argv{const_cast<char *>(path.c_str())};
             for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));

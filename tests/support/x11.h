@@ -37,6 +37,38 @@ public:
         return 0;
     }
 
+    // The same, but a window other than `old`: a program that replaces its
+    // window (as the switch to and from full screen does) shows under a new
+    // id, and the old one may linger a moment or be gone.
+    Window WaitForNewWindow(const std::string &title, double seconds, Window old) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        do {
+            if (Window w = Find(DefaultRootWindow(display_), title, old)) return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < end);
+        return 0;
+    }
+
+    // Xlib's own handler ends the process on any protocol error; a window
+    // that goes away while we look at it (BadWindow, BadDrawable, BadMatch
+    // from a read of it) is an ordinary event when a program replaces its
+    // window, so those are counted instead. Any other error still ends the
+    // process as before.
+    static void TolerateVanishedWindows() {
+        static XErrorHandler previous = nullptr;
+        previous = XSetErrorHandler([](Display *display, XErrorEvent *error) -> int {
+            if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch) {
+                ++VanishedErrors();
+                return 0;
+            }
+            return previous ? previous(display, error) : 0;
+        });
+    }
+    static int &VanishedErrors() {
+        static int count = 0;
+        return count;
+    }
+
     struct Geometry {
         int x = 0, y = 0, width = 0, height = 0;
     };
@@ -79,7 +111,7 @@ public:
     }
 
 private:
-    Window Find(Window parent, const std::string &title) {
+    Window Find(Window parent, const std::string &title, Window except = 0) {
         Window root, up, *children = nullptr;
         unsigned count = 0;
         if (!XQueryTree(display_, parent, &root, &up, &children, &count)) return 0;
@@ -88,12 +120,12 @@ private:
             char *name = nullptr;
             XWindowAttributes attributes;
             if (XFetchName(display_, children[i], &name) && name) {
-                if (title == name && XGetWindowAttributes(display_, children[i], &attributes) &&
+                if (title == name && children[i] != except && XGetWindowAttributes(display_, children[i], &attributes) &&
                     attributes.map_state == IsViewable)
                     found = children[i];
                 XFree(name);
             }
-            if (!found) found = Find(children[i], title);
+            if (!found) found = Find(children[i], title, except);
         }
         if (children) XFree(children);
         return found;
