@@ -60,7 +60,7 @@ public:
         // schema set-up from racing.
         PGconn *c = all_.front();
         Result lock(PQexec(c, "SELECT pg_advisory_lock(513513)"));
-        Result schema(PQexec(c, sql::Schema("").c_str()));
+        Result schema(PQexec(c, sql::Schema("", true).c_str()));
         const bool ok = schema.Command();
         if (!ok) error = std::string("cannot set up the PostgreSQL store: ") + PQerrorMessage(c);
         Result unlock(PQexec(c, "SELECT pg_advisory_unlock(513513)"));

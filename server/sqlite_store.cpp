@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/leaders.h"
 #include "server/sql.h"
 #include "server/store.h"
 
@@ -123,7 +125,7 @@ public:
         // instead of reading them back for every transaction.
         const std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=" + synchronous +
                                     "; PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456;";
-        if (!writer_.Exec(pragmas.c_str(), error) || !writer_.Exec(sql::Schema(" WITHOUT ROWID").c_str(), error)) {
+        if (!writer_.Exec(pragmas.c_str(), error) || !writer_.Exec(sql::Schema(" WITHOUT ROWID", false).c_str(), error)) {
             error = "cannot set up the SQLite store " + path + ": " + error;
             return false;
         }
@@ -141,12 +143,17 @@ public:
         const bool ok = begin_.Prepare(w, "BEGIN IMMEDIATE") && commit_.Prepare(w, "COMMIT") &&
                         rollback_.Prepare(w, "ROLLBACK") && savepoint_.Prepare(w, "SAVEPOINT report") &&
                         release_.Prepare(w, "RELEASE report") && undo_.Prepare(w, "ROLLBACK TO report") &&
-                        oldName_.Prepare(w, sql::kOldName) &&
+                        oldName_.Prepare(w, sql::kOldName) && leaders_.Prepare(w, sql::kLeaders) &&
+                        dataVersion_.Prepare(w, "PRAGMA data_version") &&
                         player_.Prepare(w, sql::kPlayer) && best_.Prepare(w, sql::kBest) &&
                         top_.Prepare(r, sql::kTop) && totals_.Prepare(r, sql::kTotals) &&
                         lookup_.Prepare(r, sql::kLookup) && ping_.Prepare(r, "SELECT 1");
         if (!ok) {
             error = std::string("cannot prepare the SQLite statements: ") + sqlite3_errmsg(w);
+            return false;
+        }
+        if (!FollowOthers()) {
+            error = std::string("cannot read the SQLite store's tables: ") + sqlite3_errmsg(w);
             return false;
         }
         writerThread_ = std::thread([this] { Writes(); });
@@ -175,6 +182,10 @@ public:
     }
 
     bool Top(int limit, Tables &tables) override {
+        if (limit <= Leaders::kKept) {
+            ranked_.Copy(limit, tables);
+            return true;
+        }
         std::lock_guard<std::mutex> lock(readMutex_);
         Tables out;
         for (int t = 0; t < kGameTypes; ++t) {
@@ -246,8 +257,15 @@ private:
         std::unique_lock<std::mutex> lock(queueMutex_);
         while (true) {
             writerIdle_ = true;
-            queued_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+            const bool work = queued_.wait_for(lock, kIdleCheck, [&] { return closing_ || !queue_.empty(); });
             writerIdle_ = false;
+            if (!work) {
+                // Quiet: notice what others wrote even with no report coming.
+                lock.unlock();
+                FollowOthers();
+                lock.lock();
+                continue;
+            }
             if (queue_.empty()) return;  // closing, and everyone was answered
             batch.swap(queue_);
             const std::uint32_t number = collecting_++;
@@ -269,6 +287,7 @@ private:
         while (next < batch.size()) {
             const size_t first = next;
             if (sqlite3_step(begin_.Fresh()) != SQLITE_DONE) return;  // all left stay not stored
+            FollowOthers();
             bool lost = false;
             while (next < batch.size() && !lost) {
                 Pending &p = *batch[next++];
@@ -284,9 +303,59 @@ private:
                 }
                 lost = sqlite3_get_autocommit(writer_.db()) != 0;
             }
-            if (!lost && sqlite3_step(commit_.Fresh()) == SQLITE_DONE) continue;
+            if (!lost && sqlite3_step(commit_.Fresh()) == SQLITE_DONE) {
+                for (size_t i = first; i < next; ++i) {
+                    if (batch[i]->stored) Promote(*batch[i]);
+                }
+                continue;
+            }
             if (!sqlite3_get_autocommit(writer_.db())) sqlite3_step(rollback_.Fresh());
             for (size_t i = first; i < next; ++i) batch[i]->stored = false;
+        }
+    }
+
+    // How often a quiet writer looks for changes made by someone else (an
+    // operator removing a row with the sqlite3 shell, say).
+    static constexpr auto kIdleCheck = std::chrono::seconds(1);
+
+    // The ranked players in memory are this store's own writes on top of
+    // what was read at the start; when another connection has committed to
+    // the file since (which data_version, read on the writer's connection,
+    // tells), they are read again. False when the file could not be read.
+    bool FollowOthers() {
+        sqlite3_stmt *s = dataVersion_.Fresh();
+        const bool ok = sqlite3_step(s) == SQLITE_ROW;
+        const std::int64_t version = ok ? sqlite3_column_int64(s, 0) : -1;
+        sqlite3_reset(s);
+        if (!ok || version == dataVersionSeen_) return ok;
+        std::array<std::vector<Leaders::Row>, kGameTypes> rows;
+        for (int t = 0; t < kGameTypes; ++t) {
+            s = leaders_.Fresh();
+            sqlite3_bind_int(s, 1, t + 1);
+            sqlite3_bind_int(s, 2, Leaders::kKept);
+            int rc;
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+                rows[static_cast<size_t>(t)].push_back(Leaders::Row{ColumnText(s, 0), ColumnText(s, 1),
+                                                                    sqlite3_column_int64(s, 2),
+                                                                    sqlite3_column_int64(s, 3),
+                                                                    sqlite3_column_int64(s, 4)});
+            }
+            sqlite3_reset(s);
+            if (rc != SQLITE_DONE) return false;  // read again next time
+        }
+        ranked_.Reset(std::move(rows));
+        dataVersionSeen_ = version;
+        return true;
+    }
+
+    // A committed report's changes to the ranked players.
+    void Promote(const Pending &p) {
+        if (p.outcome.nameChanged) ranked_.Rename(p.report.id, p.report.name);
+        for (int t = 0; t < kGameTypes; ++t) {
+            const std::int64_t score = p.outcome.raised[static_cast<size_t>(t)];
+            if (score < 0) continue;
+            ranked_.Raise(t + 1, Leaders::Row{p.report.id, p.report.name, score,
+                                              p.report.best[static_cast<size_t>(t)].events, p.nowMs});
         }
     }
 
@@ -378,12 +447,15 @@ private:
     Connection writer_, reader_, checkpoints_;
     std::mutex readMutex_;
     Statement begin_, commit_, rollback_, savepoint_, release_, undo_, oldName_, player_, best_;
+    Statement leaders_, dataVersion_;  // writer thread only
     Statement top_, totals_, lookup_, ping_;
     std::mutex checkpointMutex_;
     std::mutex checkpointRunning_;  // held through each checkpoint pass
     std::condition_variable checkpointDue_;
     bool checkpointWanted_ = false, stopping_ = false;
-    bool restartDue_ = false;  // writer thread only
+    bool restartDue_ = false;          // writer thread only
+    std::int64_t dataVersionSeen_ = -1;  // writer thread only
+    Leaders ranked_;
     std::thread checkpointer_;
     std::mutex queueMutex_;
     std::condition_variable queued_;

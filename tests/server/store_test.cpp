@@ -1,8 +1,10 @@
-// The SQLite store under reports from many threads at once, as the HTTP
-// threads send them: reports that arrive together share a commit, yet each
-// one stands alone. A trigger the test adds to the file makes SQLite itself
-// refuse some reports half-way (after the player row was written), and
-// those must leave nothing behind while the reports around them are stored.
+// The SQLite store on its own. Under reports from many threads at once, as
+// the HTTP threads send them, reports that arrive together share a commit,
+// yet each one stands alone: a trigger the test adds to the file makes
+// SQLite itself refuse some reports half-way (after the player row was
+// written), and those leave nothing behind while the reports around them
+// are stored. The tables it keeps in memory always equal what SQL ranks
+// from the file, also after the file was changed behind its back.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -12,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/sql.h"
 #include "server/store.h"
 #include "tests/server/encode.h"
 #include "tests/server/harness.h"
@@ -29,22 +32,56 @@ public:
     ~RawConnection() { sqlite3_close(db_); }
     RawConnection(const RawConnection &) = delete;
     RawConnection &operator=(const RawConnection &) = delete;
-    bool Exec(const char *sql) {
+    bool Exec(const std::string &sql) {
         sqlite3_busy_timeout(db_, 10000);
-        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    // The tables as SQL ranks them from the file.
+    scores::Tables Ranked(int limit) {
+        scores::Tables tables;
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(db_, scores::sql::kTop, -1, &s, nullptr);
+        for (int t = 0; t < scores::kGameTypes; ++t) {
+            sqlite3_reset(s);
+            sqlite3_bind_int(s, 1, t + 1);
+            sqlite3_bind_int(s, 2, limit);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                tables[static_cast<size_t>(t)].push_back(
+                    {reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
+                     reinterpret_cast<const char *>(sqlite3_column_text(s, 1)), sqlite3_column_int64(s, 2),
+                     sqlite3_column_int64(s, 3)});
+            }
+        }
+        sqlite3_finalize(s);
+        return tables;
     }
 
 private:
     sqlite3 *db_ = nullptr;
 };
 
-scores::Report MakeReport(const std::string &id, std::int64_t easy) {
+scores::Report MakeReport(const std::string &id, std::int64_t easy, std::int64_t normal = 0, std::int64_t hard = 0,
+                          const std::string &name = "Batch        ") {
     scores::Report report;
     report.id = id;
-    report.name = "Batch        ";
+    report.name = name;
     report.version = 1;
-    report.best = {{{easy, easy}, {0, 0}, {0, 0}}};
+    report.best = {{{easy, easy}, {normal, normal + 1}, {hard, hard + 2}}};
     return report;
+}
+
+void ExpectSameTables(const scores::Tables &got, const scores::Tables &want) {
+    for (size_t t = 0; t < got.size(); ++t) {
+        SCOPED_TRACE("game type " + std::to_string(t + 1));
+        ASSERT_EQ(got[t].size(), want[t].size());
+        for (size_t i = 0; i < got[t].size(); ++i) {
+            SCOPED_TRACE("place " + std::to_string(i + 1));
+            EXPECT_EQ(got[t][i].id, want[t][i].id);
+            EXPECT_EQ(got[t][i].name, want[t][i].name);
+            EXPECT_EQ(got[t][i].score, want[t][i].score);
+            EXPECT_EQ(got[t][i].events, want[t][i].events);
+        }
+    }
 }
 
 TEST(SqliteStore, ReportsCommittedTogetherStandAlone) {
@@ -107,6 +144,50 @@ TEST(SqliteStore, ReportsCommittedTogetherStandAlone) {
     ASSERT_TRUE(store) << error;
     ASSERT_TRUE(store->Totals(players, reports));
     EXPECT_EQ(players, kAll - kRefused + 1);
+}
+
+// Many players with equal scores reached at equal times, new bests, lower
+// scores, new names, and more players than the store keeps ranked in memory.
+TEST(SqliteStore, TablesInMemoryMatchTheFile) {
+    TempDir dir;
+    const std::string path = dir.path() + "/scores.db";
+    std::string error;
+    auto store = scores::OpenSqliteStore(path, "normal", error);
+    ASSERT_TRUE(store) << error;
+    for (int n = 0; n < 900; ++n) {
+        const int player = (n * 7) % 160;
+        const std::string name = n % 11 == 0 ? "Renamed " + std::to_string(n % 5) + "    " : "Player       ";
+        scores::Outcome outcome;
+        // Scores in steps of 10 from a small range, so many are equal; the
+        // time moves every fourth report, so equal scores often share it.
+        ASSERT_TRUE(store->Record(MakeReport(PlayerId(player), 10 * ((n * 13) % 40 + 1), 10 * ((n * 17) % 25),
+                                             n % 3 == 0 ? 0 : 10 * ((n * 5) % 30 + 1), name),
+                                  1000 + n / 4, outcome));
+    }
+    RawConnection raw(path);
+    scores::Tables tables;
+    for (int limit : {5, 20, 100}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        ASSERT_TRUE(store->Top(limit, tables));
+        ExpectSameTables(tables, raw.Ranked(limit));
+    }
+
+    // Read back from the file on opening.
+    store.reset();
+    store = scores::OpenSqliteStore(path, "normal", error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->Top(100, tables));
+    ExpectSameTables(tables, raw.Ranked(100));
+
+    // An operator removes the leader of Easy with a connection of their own;
+    // the next report the store takes finds the file changed.
+    const std::string leader = tables[0].front().id;
+    ASSERT_TRUE(raw.Exec("DELETE FROM best WHERE player_id = '" + leader + "'"));
+    scores::Outcome outcome;
+    ASSERT_TRUE(store->Record(MakeReport(PlayerId(5000), 5), 5000, outcome));
+    ASSERT_TRUE(store->Top(100, tables));
+    EXPECT_NE(tables[0].front().id, leader);
+    ExpectSameTables(tables, raw.Ranked(100));
 }
 
 }  // namespace
