@@ -1,15 +1,18 @@
-// The SQLite store on its own. Under reports from many threads at once, as
-// the HTTP threads send them, reports that arrive together share a commit,
-// yet each one stands alone: a trigger the test adds to the file makes
-// SQLite itself refuse some reports half-way (after the player row was
-// written), and those leave nothing behind while the reports around them
-// are stored. The tables it keeps in memory always equal what SQL ranks
+// The stores on their own, under reports from many threads at once as the
+// HTTP threads send them. In SQLite reports that arrive together share a
+// commit, in PostgreSQL each report's statements go out together; either
+// way each report stands alone: a trigger the test adds makes the database
+// itself refuse some reports half-way (after the player row was written),
+// and those leave nothing behind while the reports around them are stored.
+// The tables the SQLite store keeps in memory always equal what SQL ranks
 // from the file, also after the file was changed behind its back.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,19 +87,52 @@ void ExpectSameTables(const scores::Tables &got, const scores::Tables &want) {
     }
 }
 
-TEST(SqliteStore, ReportsCommittedTogetherStandAlone) {
+// SQL run through a PostgreSQL connection of the test's own.
+bool PostgresExec(const std::string &conninfo, const std::string &sql) {
+    PGconn *c = PQconnectdb(conninfo.c_str());
+    PGresult *r = PQexec(c, sql.c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    PQfinish(c);
+    return ok;
+}
+
+Postgres &SharedPostgres() {
+    static Postgres postgres;
+    return postgres;
+}
+
+class RecordTest : public ::testing::TestWithParam<std::string> {};
+
+// Every fifth report is refused by a trigger after its player row was
+// written; every thread also raises one shared player, so reports for one
+// player meet in a transaction.
+TEST_P(RecordTest, ReportsRecordedAtOnceStandAlone) {
     TempDir dir;
     const std::string path = dir.path() + "/scores.db";
-    std::string error;
-    auto store = scores::OpenSqliteStore(path, "normal", error);
-    ASSERT_TRUE(store) << error;
-    RawConnection raw(path);
-    ASSERT_TRUE(raw.Exec("CREATE TRIGGER refuse BEFORE INSERT ON best WHEN NEW.score = 13 "
-                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-
-    // The test holds the write lock while the threads start, so reports
-    // queue up behind the first one and go in together once it is let go.
-    ASSERT_TRUE(raw.Exec("BEGIN IMMEDIATE"));
+    const bool sqlite = GetParam() == "sqlite";
+    std::string conninfo, error;
+    std::unique_ptr<scores::Store> store;
+    std::unique_ptr<RawConnection> raw;
+    if (sqlite) {
+        store = scores::OpenSqliteStore(path, "normal", error);
+        ASSERT_TRUE(store) << error;
+        raw = std::make_unique<RawConnection>(path);
+        ASSERT_TRUE(raw->Exec("CREATE TRIGGER refuse BEFORE INSERT ON best WHEN NEW.score = 13 "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        // The test holds the write lock while the threads start, so reports
+        // queue up behind the first one and go in together once it is let go.
+        ASSERT_TRUE(raw->Exec("BEGIN IMMEDIATE"));
+    } else {
+        ASSERT_TRUE(SharedPostgres().started()) << "the throwaway PostgreSQL server did not start";
+        conninfo = SharedPostgres().NewDatabase();
+        store = scores::OpenPostgresStore(conninfo, 4, error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_TRUE(PostgresExec(conninfo,
+                                 "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.score = 13 THEN "
+                                 "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql; "
+                                 "CREATE TRIGGER refuse BEFORE INSERT ON best FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    }
     constexpr int kThreads = 8, kEach = 60;
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
@@ -115,8 +151,10 @@ TEST(SqliteStore, ReportsCommittedTogetherStandAlone) {
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(raw.Exec("COMMIT"));
+    if (sqlite) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(raw->Exec("COMMIT"));
+    }
     for (auto &t : threads) t.join();
     EXPECT_EQ(wrong, 0) << "a report was answered with the wrong result";
 
@@ -138,13 +176,16 @@ TEST(SqliteStore, ReportsCommittedTogetherStandAlone) {
     ASSERT_TRUE(store->Best(PlayerId(9999), 1, best));
     EXPECT_EQ(best.score, 1000 + kAll - 1) << "the shared player keeps the highest of all its reports";
 
-    // Closed and opened again, the file holds the same.
+    // Closed and opened again, the store holds the same.
     store.reset();
-    store = scores::OpenSqliteStore(path, "full", error);
+    store = sqlite ? scores::OpenSqliteStore(path, "full", error) : scores::OpenPostgresStore(conninfo, 1, error);
     ASSERT_TRUE(store) << error;
     ASSERT_TRUE(store->Totals(players, reports));
     EXPECT_EQ(players, kAll - kRefused + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, RecordTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto &info) { return info.param; });
 
 // Many players with equal scores reached at equal times, new bests, lower
 // scores, new names, and more players than the store keeps ranked in memory.
