@@ -117,8 +117,7 @@ void ScoreService::Report(const httplib::Request &req, httplib::Response &res) {
     }
     Outcome outcome;
     if (!store_.Record(report, NowMs(), outcome)) return Fail(res, 503, "Scores unavailable");
-    board_.Committed(outcome);
-    auto snapshot = board_.Current();
+    auto snapshot = board_.Current(board_.Committed(outcome));
     // The report is stored; only the table could not be read back.
     if (!snapshot) return Fail(res, 503, "Scores unavailable");
     res.set_header("Cache-Control", "no-store");
