@@ -33,7 +33,8 @@ cleanup() {
 trap cleanup EXIT
 
 echo "keyword=Plim wick tower of tiles painted by hopping all day" > "$WORK/online.cfg"
-"$BUILD/bench_server_reports" 400000 "$WORK/targets"
+# Enough new players for 30 000 reports a second through a whole run.
+"$BUILD/bench_server_reports" "$((SECONDS_PER_RUN * 30000 > 100000 ? SECONDS_PER_RUN * 30000 : 100000))" "$WORK/targets"
 "$BUILD/bench_server_reports" 100000 "$WORK/returning" 1000
 
 start_server() {  # store settings...
