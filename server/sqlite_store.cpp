@@ -5,8 +5,10 @@
 // rolled back to its savepoint alone, and every report is answered only once
 // the COMMIT holding it has returned, so nothing is acknowledged before it is
 // stored. A busy server thus pays one commit (one lock, one write of each
-// changed page, at most one disk flush) for many reports. The tables are
-// read through a second connection, which WAL lets run beside the writer.
+// changed page, at most one disk flush) for many reports. The best players
+// of each game type are kept in memory (leaders.h) instead of a ranking index
+// the writer would have to update on every report; the rest is read through
+// a second connection, which WAL lets run beside the writer.
 // Copying the WAL back into the database (the checkpoint), with its disk
 // flushes, is mostly done by a thread of its own beside the writer.
 #include <linux/futex.h>
@@ -247,8 +249,8 @@ private:
         bool stored = false;
     };
 
-    // Takes everything queued as one batch (never more than one report per
-    // HTTP thread, since each waits for its answer). Batches are numbered;
+    // Takes everything queued as one batch (at most one report per calling
+    // thread, since each waits for its answer). Batches are numbered;
     // the waiters of a batch sleep on the counter of its parity, so marking
     // batch k finished wakes its waiters with one call and leaves those
     // already queued for batch k + 1 asleep.
