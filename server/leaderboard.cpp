@@ -20,16 +20,28 @@ bool Leaderboard::Shows(const Outcome &outcome) const {
     return false;
 }
 
-void Leaderboard::Committed(const Outcome &outcome) {
+std::uint64_t Leaderboard::Committed(const Outcome &outcome) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (Shows(outcome)) ++generation_;
+    if (Shows(outcome)) return ++generation_;
+    // Nothing shown changes: any copy from now on shows this report as well
+    // as the one in hand does.
+    return current_ ? current_->generation : generation_;
 }
 
 std::shared_ptr<const Snapshot> Leaderboard::Current() {
+    std::uint64_t generation;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        generation = generation_;
+    }
+    return Current(generation);
+}
+
+std::shared_ptr<const Snapshot> Leaderboard::Current(std::uint64_t wanted) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
         const auto now = std::chrono::steady_clock::now();
-        if (current_ && current_->generation == generation_ && now - current_->built < refresh_) return current_;
+        if (current_ && current_->generation >= wanted && now - current_->built < refresh_) return current_;
         if (!building_) break;
         rebuilt_.wait(lock);
     }

@@ -29,11 +29,15 @@ public:
     Leaderboard(Store &store, int rows, int refreshMs);
 
     // The current tables, rebuilt first when old; null if the store failed.
-    // A report's own result is always in the copy returned after it.
     std::shared_ptr<const Snapshot> Current();
+    // Tables at least as new as `generation`: a report's reply asks for the
+    // generation Committed gave it, so its own result is always in the copy
+    // it gets, and it never waits for copies that later reports ask for.
+    std::shared_ptr<const Snapshot> Current(std::uint64_t generation);
 
-    // Called after a report committed, before its reply is built.
-    void Committed(const Outcome &outcome);
+    // Called after a report committed, before its reply is built; returns
+    // the generation its reply must show.
+    std::uint64_t Committed(const Outcome &outcome);
 
 private:
     bool Shows(const Outcome &outcome) const;

@@ -1,7 +1,7 @@
 // The shared store: PostgreSQL, so that several server processes (on one
 // machine or several) can serve the same tables. Each process keeps a small
 // pool of connections with its statements prepared on each; every report is
-// one transaction on one connection.
+// one transaction on one connection, its statements sent together.
 #include <libpq-fe.h>
 
 #include <condition_variable>
@@ -60,7 +60,7 @@ public:
         // schema set-up from racing.
         PGconn *c = all_.front();
         Result lock(PQexec(c, "SELECT pg_advisory_lock(513513)"));
-        Result schema(PQexec(c, sql::Schema("").c_str()));
+        Result schema(PQexec(c, sql::Schema("", true).c_str()));
         const bool ok = schema.Command();
         if (!ok) error = std::string("cannot set up the PostgreSQL store: ") + PQerrorMessage(c);
         Result unlock(PQexec(c, "SELECT pg_advisory_unlock(513513)"));
@@ -74,15 +74,8 @@ public:
     bool Record(const Report &report, std::int64_t nowMs, Outcome &outcome) override {
         Lease lease(*this);
         if (!lease) return false;
-        PGconn *c = lease.get();
         outcome = Outcome{};
-        if (!Result(PQexec(c, "BEGIN")).Command()) return lease.Broken();
-        if (!RecordInside(c, report, nowMs, outcome)) {
-            Result(PQexec(c, "ROLLBACK"));
-            return lease.Broken();
-        }
-        // COMMIT answers with success only once the transaction is durable.
-        if (!Result(PQexec(c, "COMMIT")).Command()) return lease.Broken();
+        if (!RecordPipelined(lease.get(), report, nowMs, outcome)) return lease.Broken();
         return true;
     }
 
@@ -195,29 +188,67 @@ private:
         return true;
     }
 
-    static bool RecordInside(PGconn *c, const Report &report, std::int64_t nowMs, Outcome &outcome) {
-        {
-            const char *params[] = {report.id.c_str()};
-            Result r(PQexecPrepared(c, "old_name", 1, params, nullptr, nullptr, 0));
-            if (!r.Rows()) return false;
-            if (PQntuples(r.get()) == 1) outcome.nameChanged = report.name != PQgetvalue(r.get(), 0, 0);
-        }
+    // The report's statements go out together and run as one implicit
+    // transaction, which the sync point that ends them commits: one round
+    // trip to the server instead of one per statement. A statement that
+    // fails rolls back those before it and the rest are skipped, so a
+    // report is stored whole or not at all; the sync point's answer comes
+    // only after the commit is durable.
+    static bool RecordPipelined(PGconn *c, const Report &report, std::int64_t nowMs, Outcome &outcome) {
+        if (PQenterPipelineMode(c) != 1) return false;
         const std::string now = std::to_string(nowMs);
-        {
-            const char *params[] = {report.id.c_str(), report.name.c_str(), now.c_str()};
-            if (!Result(PQexecPrepared(c, "player", 3, params, nullptr, nullptr, 0)).Command()) return false;
-        }
-        for (int t = 0; t < kGameTypes; ++t) {
+        const char *nameParams[] = {report.id.c_str()};
+        const char *playerParams[] = {report.id.c_str(), report.name.c_str(), now.c_str()};
+        bool sent = PQsendQueryPrepared(c, "old_name", 1, nameParams, nullptr, nullptr, 0) == 1 &&
+                    PQsendQueryPrepared(c, "player", 3, playerParams, nullptr, nullptr, 0) == 1;
+        std::vector<int> types;  // the game type of each "best" sent, in order
+        for (int t = 0; t < kGameTypes && sent; ++t) {
             const GameBest &b = report.best[static_cast<size_t>(t)];
-            if (b.score <= 0) continue;
+            if (b.score <= 0) continue;  // nothing played in this type yet
             const std::string type = std::to_string(t + 1), score = std::to_string(b.score),
                               events = std::to_string(b.events);
             const char *params[] = {report.id.c_str(), type.c_str(), score.c_str(), events.c_str(), now.c_str()};
-            Result r(PQexecPrepared(c, "best", 5, params, nullptr, nullptr, 0));
-            if (!r.Command()) return false;
-            if (std::atoi(PQcmdTuples(r.get())) > 0) outcome.raised[static_cast<size_t>(t)] = b.score;
+            sent = PQsendQueryPrepared(c, "best", 5, params, nullptr, nullptr, 0) == 1;
+            types.push_back(t);
         }
-        return true;
+        sent = sent && PQpipelineSync(c) == 1;
+
+        // Each statement's result (then a null that ends it), then the sync
+        // point's. Nothing counts as stored unless all of them succeeded.
+        bool ok = sent, synced = false;
+        size_t index = 0;  // 0 old_name, 1 player, 2... best
+        while (sent && !synced) {
+            Result r(PQgetResult(c));
+            if (!r.get()) {
+                if (PQstatus(c) != CONNECTION_OK) break;
+                continue;
+            }
+            const ExecStatusType status = PQresultStatus(r.get());
+            if (status == PGRES_PIPELINE_SYNC) {
+                synced = true;
+            } else if (index == 0) {
+                ok = ok && status == PGRES_TUPLES_OK;
+                if (ok && PQntuples(r.get()) == 1) outcome.nameChanged = report.name != PQgetvalue(r.get(), 0, 0);
+                ++index;
+            } else {
+                ok = ok && status == PGRES_COMMAND_OK;
+                if (ok && index >= 2 && std::atoi(PQcmdTuples(r.get())) > 0) {
+                    const int t = types[index - 2];
+                    outcome.raised[static_cast<size_t>(t)] = report.best[static_cast<size_t>(t)].score;
+                }
+                ++index;
+            }
+        }
+        ok = ok && synced && index == 2 + types.size();
+        if (PQexitPipelineMode(c) != 1) {
+            // Results still owed: the connection's state is unknown, so it
+            // starts over.
+            PQreset(c);
+            std::string ignored;
+            if (PQstatus(c) == CONNECTION_OK) PrepareAll(c, ignored);
+            return false;
+        }
+        return ok;
     }
 
     std::string conninfo_;

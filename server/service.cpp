@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 
 namespace scores {
 namespace {
@@ -19,18 +18,6 @@ std::int64_t NowMs() {
 void Fail(httplib::Response &res, int status, const char *text) {
     res.status = status;
     res.set_content(std::string(text) + "\n", "text/plain; charset=utf-8");
-}
-
-// A path as it may appear in the log: printable ASCII only, cut short, so a
-// hostile request cannot forge or garble log lines.
-std::string LoggedPath(const std::string &path) {
-    std::string out;
-    for (char c : path.substr(0, 120)) {
-        const auto u = static_cast<unsigned char>(c);
-        out += (u < 33 || u > 126) ? '?' : c;
-    }
-    if (path.size() > 120) out += "...";
-    return out;
 }
 
 }  // namespace
@@ -59,7 +46,11 @@ ScoreService::ScoreService(const Config &config, Store &store, const ReportDecod
     server_->set_exception_handler(
         [](const httplib::Request &, httplib::Response &res, std::exception_ptr) { Fail(res, 500, "Internal error"); });
     if (config_.accessLog) {
-        server_->set_logger([this](const httplib::Request &req, const httplib::Response &res) { Log(req, res); });
+        log_ = std::make_unique<AccessLog>(STDOUT_FILENO);
+        server_->set_logger([this](const httplib::Request &req, const httplib::Response &res) {
+            // Method, path (never the query, which carries the report) and status.
+            log_->Line(req.remote_addr, req.method, req.path, res.status, res.body.size());
+        });
     }
 }
 
@@ -126,26 +117,11 @@ void ScoreService::Report(const httplib::Request &req, httplib::Response &res) {
     }
     Outcome outcome;
     if (!store_.Record(report, NowMs(), outcome)) return Fail(res, 503, "Scores unavailable");
-    board_.Committed(outcome);
-    auto snapshot = board_.Current();
+    auto snapshot = board_.Current(board_.Committed(outcome));
     // The report is stored; only the table could not be read back.
     if (!snapshot) return Fail(res, 503, "Scores unavailable");
     res.set_header("Cache-Control", "no-store");
     res.set_content(snapshot->reply, "text/plain; charset=utf-8");
-}
-
-void ScoreService::Log(const httplib::Request &req, const httplib::Response &res) const {
-    // Method, path (never the query, which carries the report) and status.
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    std::string line = std::string(stamp) + " " + LoggedPath(req.remote_addr) + " " + LoggedPath(req.method) + " " +
-                       LoggedPath(req.path) + " " + std::to_string(res.status) + " " + std::to_string(res.body.size()) +
-                       "\n";
-    // One write per line keeps lines whole when threads log at once.
-    [[maybe_unused]] ssize_t written = ::write(STDOUT_FILENO, line.data(), line.size());
 }
 
 }  // namespace scores

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "server/access_log.h"
 #include "server/config.h"
 #include "server/leaderboard.h"
 #include "server/rate_limit.h"
@@ -38,13 +39,13 @@ public:
 private:
     void Route(const httplib::Request &req, httplib::Response &res);
     void Report(const httplib::Request &req, httplib::Response &res);
-    void Log(const httplib::Request &req, const httplib::Response &res) const;
 
     Config config_;
     Store &store_;
     const ReportDecoder &decoder_;
     Leaderboard board_;
     RateLimiter limiter_;
+    std::unique_ptr<AccessLog> log_;  // null when the log is off
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
 };

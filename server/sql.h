@@ -7,9 +7,11 @@
 
 namespace scores::sql {
 
-// The two tables and the ranking index. `tableOptions` follows each table's
-// closing parenthesis (SQLite stores them without rowids).
-inline std::string Schema(const std::string &tableOptions) {
+// The two tables, and the index that ranks the best scores when `rankIndex`
+// (a store that keeps its tables in memory drops it instead). `tableOptions`
+// follows each table's closing parenthesis (SQLite stores them without
+// rowids).
+inline std::string Schema(const std::string &tableOptions, bool rankIndex) {
     return "CREATE TABLE IF NOT EXISTS players (id TEXT PRIMARY KEY, name TEXT NOT NULL, reports BIGINT NOT NULL, "
            "first_seen BIGINT NOT NULL, last_seen BIGINT NOT NULL)" +
            tableOptions +
@@ -17,9 +19,9 @@ inline std::string Schema(const std::string &tableOptions) {
            "CREATE TABLE IF NOT EXISTS best (player_id TEXT NOT NULL, game_type INTEGER NOT NULL, "
            "score BIGINT NOT NULL, events BIGINT NOT NULL, achieved BIGINT NOT NULL, "
            "PRIMARY KEY (player_id, game_type))" +
-           tableOptions +
-           ";\n"
-           "CREATE INDEX IF NOT EXISTS best_rank ON best (game_type, score DESC, achieved, player_id);\n";
+           tableOptions + ";\n" +
+           (rankIndex ? "CREATE INDEX IF NOT EXISTS best_rank ON best (game_type, score DESC, achieved, player_id);\n"
+                      : "DROP INDEX IF EXISTS best_rank;\n");
 }
 
 // $1 player ID.
@@ -38,6 +40,10 @@ inline constexpr const char *kBest =
 // $1 game type, $2 rows.
 inline constexpr const char *kTop =
     "SELECT b.player_id, p.name, b.score, b.events FROM best b JOIN players p ON p.id = b.player_id "
+    "WHERE b.game_type = $1 ORDER BY b.score DESC, b.achieved, b.player_id LIMIT $2";
+// $1 game type, $2 rows: as kTop, with the time each score was reached.
+inline constexpr const char *kLeaders =
+    "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM best b JOIN players p ON p.id = b.player_id "
     "WHERE b.game_type = $1 ORDER BY b.score DESC, b.achieved, b.player_id LIMIT $2";
 inline constexpr const char *kTotals = "SELECT COUNT(*), COALESCE(SUM(reports), 0) FROM players";
 // $1 player ID, $2 game type.

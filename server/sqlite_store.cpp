@@ -1,15 +1,32 @@
 // The embedded store: one SQLite file in WAL mode. Reports are written by one
-// connection (SQLite has one writer at a time anyway), each in its own
-// IMMEDIATE transaction with statements prepared once; the tables are read
-// through a second connection, which WAL lets run beside the writer. Copying
-// the WAL back into the database (the checkpoint) is done by a thread of its
-// own, so no report waits for it.
+// thread on one connection (SQLite has one writer at a time anyway). Reports
+// that arrive while a commit is running wait together and go into the next
+// transaction, each inside a savepoint of its own: a report that fails is
+// rolled back to its savepoint alone, and every report is answered only once
+// the COMMIT holding it has returned, so nothing is acknowledged before it is
+// stored. A busy server thus pays one commit (one lock, one write of each
+// changed page, at most one disk flush) for many reports. The best players
+// of each game type are kept in memory (leaders.h) instead of a ranking index
+// the writer would have to update on every report; the rest is read through
+// a second connection, which WAL lets run beside the writer.
+// Copying the WAL back into the database (the checkpoint), with its disk
+// flushes, is mostly done by a thread of its own beside the writer.
+#include <linux/futex.h>
 #include <sqlite3.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "server/leaders.h"
 #include "server/sql.h"
 #include "server/store.h"
 
@@ -37,6 +54,17 @@ public:
 private:
     sqlite3_stmt *stmt_ = nullptr;
 };
+
+// Sleeping on a word until it changes, and waking every sleeper on it with
+// one call. (std::atomic's wait spins and yields first, which on a busy
+// machine costs more than the sleep it saves.)
+void FutexWait(std::atomic<std::uint32_t> &word, std::uint32_t seen) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+}
+
+void FutexWakeAll(std::atomic<std::uint32_t> &word) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
 
 class Connection {
 public:
@@ -78,6 +106,12 @@ class SqliteStore final : public Store {
 public:
     ~SqliteStore() override {
         {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            closing_ = true;
+        }
+        queued_.notify_all();
+        if (writerThread_.joinable()) writerThread_.join();
+        {
             std::lock_guard<std::mutex> lock(checkpointMutex_);
             stopping_ = true;
         }
@@ -93,11 +127,14 @@ public:
         // instead of reading them back for every transaction.
         const std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=" + synchronous +
                                     "; PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456;";
-        if (!writer_.Exec(pragmas.c_str(), error) || !writer_.Exec(sql::Schema(" WITHOUT ROWID").c_str(), error)) {
+        if (!writer_.Exec(pragmas.c_str(), error) || !writer_.Exec(sql::Schema(" WITHOUT ROWID", false).c_str(), error)) {
             error = "cannot set up the SQLite store " + path + ": " + error;
             return false;
         }
-        if (!checkpoints_.Open(path, false, error)) return false;
+        // A connection only finds the WAL once it has read something; until
+        // then a checkpoint through it does nothing at all.
+        if (!checkpoints_.Open(path, false, error) || !checkpoints_.Exec("SELECT count(*) FROM sqlite_master", error))
+            return false;
         sqlite3_wal_hook(writer_.db(), &SqliteStore::WalHook, this);
         checkpointer_ = std::thread([this] { Checkpoints(); });
         if (!reader_.Open(path, false, error) ||
@@ -106,7 +143,10 @@ public:
         sqlite3 *w = writer_.db();
         sqlite3 *r = reader_.db();
         const bool ok = begin_.Prepare(w, "BEGIN IMMEDIATE") && commit_.Prepare(w, "COMMIT") &&
-                        rollback_.Prepare(w, "ROLLBACK") && oldName_.Prepare(w, sql::kOldName) &&
+                        rollback_.Prepare(w, "ROLLBACK") && savepoint_.Prepare(w, "SAVEPOINT report") &&
+                        release_.Prepare(w, "RELEASE report") && undo_.Prepare(w, "ROLLBACK TO report") &&
+                        oldName_.Prepare(w, sql::kOldName) && leaders_.Prepare(w, sql::kLeaders) &&
+                        dataVersion_.Prepare(w, "PRAGMA data_version") &&
                         player_.Prepare(w, sql::kPlayer) && best_.Prepare(w, sql::kBest) &&
                         top_.Prepare(r, sql::kTop) && totals_.Prepare(r, sql::kTotals) &&
                         lookup_.Prepare(r, sql::kLookup) && ping_.Prepare(r, "SELECT 1");
@@ -114,25 +154,40 @@ public:
             error = std::string("cannot prepare the SQLite statements: ") + sqlite3_errmsg(w);
             return false;
         }
+        if (!FollowOthers()) {
+            error = std::string("cannot read the SQLite store's tables: ") + sqlite3_errmsg(w);
+            return false;
+        }
+        writerThread_ = std::thread([this] { Writes(); });
         return true;
     }
 
     bool Record(const Report &report, std::int64_t nowMs, Outcome &outcome) override {
-        std::lock_guard<std::mutex> lock(writeMutex_);
-        outcome = Outcome{};
-        if (sqlite3_step(begin_.Fresh()) != SQLITE_DONE) return false;
-        if (!RecordInside(report, nowMs, outcome)) {
-            sqlite3_step(rollback_.Fresh());
-            return false;
+        Pending pending(report, nowMs, outcome);
+        std::uint32_t batch = 0;
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            if (closing_) return false;
+            queue_.push_back(&pending);
+            batch = collecting_;
+            wake = writerIdle_;
         }
-        if (sqlite3_step(commit_.Fresh()) != SQLITE_DONE) {
-            sqlite3_step(rollback_.Fresh());
-            return false;
-        }
-        return true;
+        if (wake) queued_.notify_one();
+        // Wait until the writer has finished this batch. Counting with wrap
+        // around: no waiter ever sees two billion batches go by.
+        std::atomic<std::uint32_t> &finished = finished_[batch & 1];
+        for (std::uint32_t seen = finished.load(std::memory_order_acquire);
+             static_cast<std::int32_t>(seen - batch) < 0; seen = finished.load(std::memory_order_acquire))
+            FutexWait(finished, seen);
+        return pending.stored;
     }
 
     bool Top(int limit, Tables &tables) override {
+        if (limit <= Leaders::kKept) {
+            ranked_.Copy(limit, tables);
+            return true;
+        }
         std::lock_guard<std::mutex> lock(readMutex_);
         Tables out;
         for (int t = 0; t < kGameTypes; ++t) {
@@ -183,20 +238,159 @@ public:
     }
 
 private:
-    static constexpr int kCheckpointPages = 1000;       // about 4 MB of WAL
-    static constexpr int kMustCheckpointPages = 50000;  // the checkpoint thread fell far behind
+    // A report waiting for the writer, on the stack of the thread that
+    // waits for its answer. The writer fills in `stored` and the outcome and
+    // never touches it again once its batch is marked finished.
+    struct Pending {
+        Pending(const Report &r, std::int64_t now, Outcome &o) : report(r), nowMs(now), outcome(o) {}
+        const Report &report;
+        const std::int64_t nowMs;
+        Outcome &outcome;
+        bool stored = false;
+    };
 
-    // After every commit, with the WAL's size in pages.
-    static int WalHook(void *self, sqlite3 *db, const char *, int pages) {
+    // Takes everything queued as one batch (at most one report per calling
+    // thread, since each waits for its answer). Batches are numbered;
+    // the waiters of a batch sleep on the counter of its parity, so marking
+    // batch k finished wakes its waiters with one call and leaves those
+    // already queued for batch k + 1 asleep.
+    void Writes() {
+        std::vector<Pending *> batch;
+        std::unique_lock<std::mutex> lock(queueMutex_);
+        while (true) {
+            writerIdle_ = true;
+            const bool work = queued_.wait_for(lock, kIdleCheck, [&] { return closing_ || !queue_.empty(); });
+            writerIdle_ = false;
+            if (!work) {
+                // Quiet: notice what others wrote even with no report coming.
+                lock.unlock();
+                FollowOthers();
+                lock.lock();
+                continue;
+            }
+            if (queue_.empty()) return;  // closing, and everyone was answered
+            batch.swap(queue_);
+            const std::uint32_t number = collecting_++;
+            lock.unlock();
+            Commit(batch);
+            batch.clear();
+            finished_[number & 1].store(number, std::memory_order_release);
+            FutexWakeAll(finished_[number & 1]);
+            RestartWal();
+            lock.lock();
+        }
+    }
+
+    // Records `batch` in as few transactions as it takes: one, unless SQLite
+    // itself ends a transaction (a full disk, an I/O error), when what that
+    // transaction held counts as not stored and the rest goes on in another.
+    void Commit(const std::vector<Pending *> &batch) {
+        size_t next = 0;
+        while (next < batch.size()) {
+            const size_t first = next;
+            if (sqlite3_step(begin_.Fresh()) != SQLITE_DONE) return;  // all left stay not stored
+            FollowOthers();
+            bool lost = false;
+            while (next < batch.size() && !lost) {
+                Pending &p = *batch[next++];
+                p.outcome = Outcome{};
+                p.stored = sqlite3_step(savepoint_.Fresh()) == SQLITE_DONE &&
+                           RecordInside(p.report, p.nowMs, p.outcome) &&
+                           sqlite3_step(release_.Fresh()) == SQLITE_DONE;
+                if (!p.stored && !sqlite3_get_autocommit(writer_.db())) {
+                    // Undo this report alone; the savepoint stays open until
+                    // released.
+                    sqlite3_step(undo_.Fresh());
+                    sqlite3_step(release_.Fresh());
+                }
+                lost = sqlite3_get_autocommit(writer_.db()) != 0;
+            }
+            if (!lost && sqlite3_step(commit_.Fresh()) == SQLITE_DONE) {
+                for (size_t i = first; i < next; ++i) {
+                    if (batch[i]->stored) Promote(*batch[i]);
+                }
+                continue;
+            }
+            if (!sqlite3_get_autocommit(writer_.db())) sqlite3_step(rollback_.Fresh());
+            for (size_t i = first; i < next; ++i) batch[i]->stored = false;
+        }
+    }
+
+    // How often a quiet writer looks for changes made by someone else (an
+    // operator removing a row with the sqlite3 shell, say).
+    static constexpr auto kIdleCheck = std::chrono::seconds(1);
+
+    // The ranked players in memory are this store's own writes on top of
+    // what was read at the start; when another connection has committed to
+    // the file since (which data_version, read on the writer's connection,
+    // tells), they are read again. False when the file could not be read.
+    bool FollowOthers() {
+        sqlite3_stmt *s = dataVersion_.Fresh();
+        const bool ok = sqlite3_step(s) == SQLITE_ROW;
+        const std::int64_t version = ok ? sqlite3_column_int64(s, 0) : -1;
+        sqlite3_reset(s);
+        if (!ok || version == dataVersionSeen_) return ok;
+        std::array<std::vector<Leaders::Row>, kGameTypes> rows;
+        for (int t = 0; t < kGameTypes; ++t) {
+            s = leaders_.Fresh();
+            sqlite3_bind_int(s, 1, t + 1);
+            sqlite3_bind_int(s, 2, Leaders::kKept);
+            int rc;
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+                rows[static_cast<size_t>(t)].push_back(Leaders::Row{ColumnText(s, 0), ColumnText(s, 1),
+                                                                    sqlite3_column_int64(s, 2),
+                                                                    sqlite3_column_int64(s, 3),
+                                                                    sqlite3_column_int64(s, 4)});
+            }
+            sqlite3_reset(s);
+            if (rc != SQLITE_DONE) return false;  // read again next time
+        }
+        ranked_.Reset(std::move(rows));
+        dataVersionSeen_ = version;
+        return true;
+    }
+
+    // A committed report's changes to the ranked players.
+    void Promote(const Pending &p) {
+        if (p.outcome.nameChanged) ranked_.Rename(p.report.id, p.report.name);
+        for (int t = 0; t < kGameTypes; ++t) {
+            const std::int64_t score = p.outcome.raised[static_cast<size_t>(t)];
+            if (score < 0) continue;
+            ranked_.Raise(t + 1, Leaders::Row{p.report.id, p.report.name, score,
+                                              p.report.best[static_cast<size_t>(t)].events, p.nowMs});
+        }
+    }
+
+    static constexpr int kCheckpointPages = 1000;  // about 4 MB of WAL
+    static constexpr int kRestartPages = 8192;     // about 32 MB
+
+    // After every commit, on the writer thread, with the WAL's size in pages.
+    static int WalHook(void *self, sqlite3 *, const char *, int pages) {
         auto *store = static_cast<SqliteStore *>(self);
-        if (pages >= kMustCheckpointPages) {
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (pages >= kRestartPages) {
+            // The writer finishes the job; the checkpoint thread, once its
+            // pass is done, stays out of its way.
+            store->restartDue_ = true;
         } else if (pages >= kCheckpointPages) {
             std::lock_guard<std::mutex> lock(store->checkpointMutex_);
             store->checkpointWanted_ = true;
             store->checkpointDue_.notify_one();
         }
         return SQLITE_OK;
+    }
+
+    // The WAL only starts over when a write transaction begins with every
+    // frame in it copied, which the checkpoint thread alone never sees under
+    // a steady load: frames keep coming while it copies. So once the WAL is
+    // long, the writer copies the little that is left itself, between two
+    // batches and after the first one was answered, and the next transaction
+    // starts the WAL over.
+    void RestartWal() {
+        if (!restartDue_) return;
+        std::unique_lock<std::mutex> running(checkpointRunning_, std::try_to_lock);
+        if (!running) return;  // the checkpoint thread is mid-pass: after the next batch
+        restartDue_ = false;
+        sqlite3_wal_checkpoint_v2(writer_.db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 
     void Checkpoints() {
@@ -206,9 +400,13 @@ private:
             if (stopping_) return;
             checkpointWanted_ = false;
             lock.unlock();
-            // PASSIVE never blocks the writer or the readers; the writer
-            // starts the WAL over once everything in it has been copied.
-            sqlite3_wal_checkpoint_v2(checkpoints_.db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            // PASSIVE never blocks the writer or the readers: it copies what
+            // was committed when it started, beside the writer, so the disk
+            // flushes it ends with are not paid by any report.
+            {
+                std::lock_guard<std::mutex> running(checkpointRunning_);
+                sqlite3_wal_checkpoint_v2(checkpoints_.db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
             lock.lock();
         }
     }
@@ -249,13 +447,26 @@ private:
     // Declared before the statements, so the statements are finalised first
     // when the store goes.
     Connection writer_, reader_, checkpoints_;
-    std::mutex writeMutex_, readMutex_;
-    Statement begin_, commit_, rollback_, oldName_, player_, best_;
+    std::mutex readMutex_;
+    Statement begin_, commit_, rollback_, savepoint_, release_, undo_, oldName_, player_, best_;
+    Statement leaders_, dataVersion_;  // writer thread only
     Statement top_, totals_, lookup_, ping_;
     std::mutex checkpointMutex_;
+    std::mutex checkpointRunning_;  // held through each checkpoint pass
     std::condition_variable checkpointDue_;
     bool checkpointWanted_ = false, stopping_ = false;
+    bool restartDue_ = false;          // writer thread only
+    std::int64_t dataVersionSeen_ = -1;  // writer thread only
+    Leaders ranked_;
     std::thread checkpointer_;
+    std::mutex queueMutex_;
+    std::condition_variable queued_;
+    std::vector<Pending *> queue_;
+    std::uint32_t collecting_ = 1;  // the number of the batch being queued
+    static_assert(sizeof(std::atomic<std::uint32_t>) == 4 && std::atomic<std::uint32_t>::is_always_lock_free);
+    std::array<std::atomic<std::uint32_t>, 2> finished_{};  // the last batch finished, per parity
+    bool writerIdle_ = false, closing_ = false;
+    std::thread writerThread_;
 };
 
 }  // namespace

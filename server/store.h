@@ -34,9 +34,12 @@ class Store {
 public:
     virtual ~Store() = default;
 
-    // Applies one report in one transaction: the player's name and report
-    // count, and each game type's score where it beats the stored best.
-    // Returns true only once the transaction has committed.
+    // Applies one report atomically: the player's name and report count, and
+    // each game type's score where it beats the stored best. A store may put
+    // reports recorded at the same time into one transaction, each in a
+    // savepoint of its own so that a failing one takes nothing else with it.
+    // Returns true only once the transaction holding the report has
+    // committed; safe to call from many threads at once.
     virtual bool Record(const Report &report, std::int64_t nowMs, Outcome &outcome) = 0;
 
     // The best `limit` players of every game type: score descending, then

@@ -1,6 +1,9 @@
 -- wrk script: each thread walks its own share of the prepared report targets,
--- so no report is sent twice in a run.
-local targets = {}
+-- so no report is sent twice in a run while there are targets left. The
+-- requests are formatted once, in init: a request then allocates nothing, so
+-- the Lua collector never pauses a thread in the middle of the run (with a
+-- large table of targets its pauses showed up as the server's p99).
+local requests = {}
 
 function setup(thread)
   thread:set("id", tostring(#threads_seen + 1))
@@ -14,13 +17,14 @@ function init(args)
   local total = tonumber(os.getenv("PLIM_THREADS") or "1")
   local i = 0
   for line in io.lines(file) do
-    if i % total == n - 1 then targets[#targets + 1] = line end
+    if i % total == n - 1 then requests[#requests + 1] = wrk.format("GET", line) end
     i = i + 1
   end
   position = 0
+  collectgarbage("collect")
 end
 
 function request()
-  position = position % #targets + 1
-  return wrk.format("GET", targets[position])
+  position = position % #requests + 1
+  return requests[position]
 end

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Load figures of the score server on loopback, bounded in time: reports per
-# second and latency over SQLite and over PostgreSQL (a throwaway server in a
-# temporary folder), and leaderboard pages per second. Builds the Release
-# tree's server and target writer first.
+# Load figures of the score server on loopback, bounded in time (about 7
+# runs of SECONDS each, plus about 30 s of set-up): reports per second and
+# latency over SQLite and over PostgreSQL (a throwaway server in a temporary
+# folder), leaderboard pages per second, and the server's own CPU time per
+# request, which holds whatever else the machine runs. The machine's load is
+# printed before and after. Builds the Release tree's server and target
+# writer first.
 #   bench/server/run.sh [SECONDS]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -30,7 +33,8 @@ cleanup() {
 trap cleanup EXIT
 
 echo "keyword=Plim wick tower of tiles painted by hopping all day" > "$WORK/online.cfg"
-"$BUILD/bench_server_reports" 400000 "$WORK/targets"
+# Enough new players for 30 000 reports a second through a whole run.
+"$BUILD/bench_server_reports" "$((SECONDS_PER_RUN * 30000 > 100000 ? SECONDS_PER_RUN * 30000 : 100000))" "$WORK/targets"
 "$BUILD/bench_server_reports" 100000 "$WORK/returning" 1000
 
 start_server() {  # store settings...
@@ -70,7 +74,7 @@ load() {  # label url [script [targets]]
     "$errors"
 }
 
-echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine: $(nproc) cores; before: $(uptime)"
 echo "wrk: $THREADS threads, $CONNECTIONS connections, ${SECONDS_PER_RUN}s per run, 127.0.0.1 only"
 start_server "store = sqlite
 sqlite_path = $WORK/scores.db"
@@ -98,3 +102,4 @@ load "reports, PostgreSQL, new players" "http://127.0.0.1:$port" "$ROOT/bench/se
 load "reports, PostgreSQL, returning" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua" returning
 load "leaderboard page, PostgreSQL" "http://127.0.0.1:$port/"
 stop_server
+echo "after: $(uptime)"

@@ -170,7 +170,9 @@ TEST_P(StoreTest, RefusesBrokenAndHostileRequestsAndStoresNothing) {
     EXPECT_TRUE(server->Alive());
 
     // The log names method, path and status; never the report, the player
-    // or the keyword.
+    // or the keyword. It is written out a few times a second, and whatever
+    // is left when the server stops.
+    EXPECT_EQ(server->Terminate(), 0);
     const std::string log = server->Log();
     EXPECT_NE(log.find("GET //Scores.php 200"), std::string::npos);
     EXPECT_NE(log.find("GET /admin 404"), std::string::npos);

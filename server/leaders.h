@@ -1,0 +1,48 @@
+// The best players of every game type, kept in memory by a store that is the
+// only writer of its file, so the tables are read without a query and the
+// file needs no ranking index to keep up to date on every report. It holds
+// the best `kKept` of each type; since a player's best only ever rises,
+// whoever drops out of them can only come back with a new best, which is
+// offered here like every other.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "server/store.h"
+
+namespace scores {
+
+class Leaders {
+public:
+    static constexpr int kKept = 100;  // the most rows any table shows
+
+    struct Row {
+        std::string id, name;
+        std::int64_t score = 0, events = 0, achieved = 0;
+    };
+
+    // Starts over from rows read from the store, each type best first.
+    void Reset(std::array<std::vector<Row>, kGameTypes> rows);
+
+    // A new best of `row.id` in `gameType` (1-based), stored.
+    void Raise(int gameType, Row row);
+    // The player's new name, wherever the player is shown.
+    void Rename(const std::string &id, const std::string &name);
+
+    // The best `limit` (at most kKept) of every type.
+    void Copy(int limit, Tables &tables) const;
+
+    // Score descending, then whoever reached it first, then by ID: the order
+    // of the tables everywhere.
+    static bool Before(const Row &a, const Row &b);
+
+private:
+    mutable std::mutex mutex_;
+    std::array<std::vector<Row>, kGameTypes> rows_;
+};
+
+}  // namespace scores
