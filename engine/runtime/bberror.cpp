@@ -8,6 +8,29 @@
 
 #include "engine/runtime/bbarray.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLIM_LEAK_CHECK 1
+#endif
+#endif
+
+#ifdef PLIM_LEAK_CHECK
+extern "C" int __lsan_do_recoverable_leak_check();
+#endif
+
+namespace {
+
+// The quit below skips exit handlers, and with them the leak checker of a
+// sanitized build; such a build runs the check itself first, so a run of the
+// real game still reports what it lost, and fails when it lost anything.
+void CheckLeaksBeforeQuit() {
+#ifdef PLIM_LEAK_CHECK
+    if (__lsan_do_recoverable_leak_check() != 0) std::_Exit(23);
+#endif
+}
+
+}  // namespace
+
 void bbPrint(const String &text) {
     std::string bytes = text.ToUtf8();
     bytes.push_back('\n');
@@ -20,6 +43,7 @@ void bbDebugLog(const String &text) { bbPrint(text); }
 [[noreturn]] void bbError(const String &message) {
     if (message.Empty()) {
         std::fflush(stdout);
+        CheckLeaksBeforeQuit();
         // The normal quit ends the program on the spot: nothing is saved or
         // shut down, and no exit handlers run.
         std::_Exit(0);
