@@ -10,8 +10,9 @@
 # after the warm-up. The ASan leak check of the same program stays in CTest
 # (test_e2e_soak).
 #
-# PLIM_SOAK_SECONDS sets the bound per run (default 150 s, which keeps the
-# stage within about three minutes on two cores).
+# PLIM_SOAK_SECONDS sets the bound per run (default 240 s: on an idle
+# two-core machine the three runs finish their 1000 levels in about 3.5
+# minutes; on a busy one the bound keeps the stage within four).
 SOAK_BUILD="$ROOT/build/soak"
 if [ ! -f "$SOAK_BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$SOAK_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIM_TESTS=OFF -DPLIM_BENCH=OFF >/dev/null
@@ -19,7 +20,7 @@ fi
 cmake --build "$SOAK_BUILD" -j "$JOBS" --target plimwick-sim
 (
   levels=1000
-  bound="${PLIM_SOAK_SECONDS:-150}"
+  bound="${PLIM_SOAK_SECONDS:-240}"
   # The first levels load everything the program keeps for the whole run;
   # after them the resident size may drift by allocator slack only, far less
   # than a level's worth of data left behind on every level.
