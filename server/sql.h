@@ -37,12 +37,10 @@ inline constexpr const char *kBest =
     "INSERT INTO best (player_id, game_type, score, events, achieved) VALUES ($1, $2, $3, $4, $5) "
     "ON CONFLICT (player_id, game_type) DO UPDATE SET score = excluded.score, events = excluded.events, "
     "achieved = excluded.achieved WHERE excluded.score > best.score";
-// $1 game type, $2 rows.
+// $1 game type, $2 rows: the players, best first, with the time each score
+// was reached (the order's tie-break, which a store keeping the tables in
+// memory needs too).
 inline constexpr const char *kTop =
-    "SELECT b.player_id, p.name, b.score, b.events FROM best b JOIN players p ON p.id = b.player_id "
-    "WHERE b.game_type = $1 ORDER BY b.score DESC, b.achieved, b.player_id LIMIT $2";
-// $1 game type, $2 rows: as kTop, with the time each score was reached.
-inline constexpr const char *kLeaders =
     "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM best b JOIN players p ON p.id = b.player_id "
     "WHERE b.game_type = $1 ORDER BY b.score DESC, b.achieved, b.player_id LIMIT $2";
 inline constexpr const char *kTotals = "SELECT COUNT(*), COALESCE(SUM(reports), 0) FROM players";

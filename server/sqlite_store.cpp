@@ -145,7 +145,7 @@ public:
         const bool ok = begin_.Prepare(w, "BEGIN IMMEDIATE") && commit_.Prepare(w, "COMMIT") &&
                         rollback_.Prepare(w, "ROLLBACK") && savepoint_.Prepare(w, "SAVEPOINT report") &&
                         release_.Prepare(w, "RELEASE report") && undo_.Prepare(w, "ROLLBACK TO report") &&
-                        oldName_.Prepare(w, sql::kOldName) && leaders_.Prepare(w, sql::kLeaders) &&
+                        oldName_.Prepare(w, sql::kOldName) && leaders_.Prepare(w, sql::kTop) &&
                         dataVersion_.Prepare(w, "PRAGMA data_version") &&
                         player_.Prepare(w, sql::kPlayer) && best_.Prepare(w, sql::kBest) &&
                         top_.Prepare(r, sql::kTop) && totals_.Prepare(r, sql::kTotals) &&
