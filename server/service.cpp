@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "server/connection.h"
+
 namespace scores {
 namespace {
 
@@ -28,7 +30,7 @@ ScoreService::ScoreService(const Config &config, Store &store, const ReportDecod
       decoder_(decoder),
       board_(store, config.boardSize, config.refreshMs),
       limiter_(config.reportsPerMinute, config.reportBurst),
-      server_(std::make_unique<httplib::Server>()) {
+      server_(std::make_unique<HttpServer>()) {
     const int threads = config_.threads;
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     server_->set_read_timeout(config_.readTimeoutSeconds, 0);

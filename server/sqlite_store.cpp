@@ -365,13 +365,22 @@ private:
     static constexpr int kRestartPages = 8192;     // about 32 MB
 
     // After every commit, on the writer thread, with the WAL's size in pages.
+    // A pass of the checkpoint thread is asked for once every
+    // kCheckpointPages of WAL, not after every commit past the first
+    // kCheckpointPages: a pass pays two disk flushes however little it
+    // copies, and a page written by many commits in a row (the last leaf of
+    // a table, say) is copied once per pass, so frequent small passes cost
+    // far more than a few larger ones.
     static int WalHook(void *self, sqlite3 *, const char *, int pages) {
         auto *store = static_cast<SqliteStore *>(self);
+        if (pages < store->walPagesSeen_) store->nextCheckpoint_ = kCheckpointPages;  // the WAL started over
+        store->walPagesSeen_ = pages;
         if (pages >= kRestartPages) {
             // The writer finishes the job; the checkpoint thread, once its
             // pass is done, stays out of its way.
             store->restartDue_ = true;
-        } else if (pages >= kCheckpointPages) {
+        } else if (pages >= store->nextCheckpoint_) {
+            store->nextCheckpoint_ = pages + kCheckpointPages;
             std::lock_guard<std::mutex> lock(store->checkpointMutex_);
             store->checkpointWanted_ = true;
             store->checkpointDue_.notify_one();
@@ -456,6 +465,8 @@ private:
     std::condition_variable checkpointDue_;
     bool checkpointWanted_ = false, stopping_ = false;
     bool restartDue_ = false;          // writer thread only
+    int walPagesSeen_ = 0;             // writer thread only
+    int nextCheckpoint_ = kCheckpointPages;  // writer thread only
     std::int64_t dataVersionSeen_ = -1;  // writer thread only
     Leaders ranked_;
     std::thread checkpointer_;
