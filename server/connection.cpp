@@ -57,14 +57,17 @@ ssize_t Connection::Fill() {
     const int limit = awaiting_ ? keepAliveSlices_ : readSlices_;
     for (int waited = 0;;) {
         const ssize_t n = ::recv(fd_, in_, sizeof in_, 0);
-        if (n >= 0) {
+        if (n > 0) {
             inEnd_ = static_cast<std::size_t>(n);
             awaiting_ = false;
             return n;
         }
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-        if (listening_.load(std::memory_order_relaxed) < 0 || ++waited >= limit) return -1;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && listening_.load(std::memory_order_relaxed) >= 0 &&
+            ++waited < limit)
+            continue;
+        broken_ = true;
+        return n < 0 ? -1 : 0;
     }
 }
 
@@ -132,7 +135,7 @@ bool HttpServer::process_and_close_socket(int sock) {
             bool closed = false;
             ok = process_request(connection, left == 1, closed, nullptr);
             ok = connection.Flush() && ok;
-            if (!ok || closed) break;
+            if (!ok || closed || connection.Broken()) break;
         }
     }
     shutdown(sock, SHUT_RDWR);

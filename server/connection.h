@@ -35,6 +35,10 @@ public:
     // Sends whatever was written and not sent yet; false when the client
     // cannot be written to (it left, or stopped reading for too long).
     bool Flush();
+    // True once a read failed or ran out of time, or the client ended its
+    // side: where the next request would start is unknown, so the
+    // connection ends once what was written is sent.
+    bool Broken() const { return broken_; }
 
     bool is_readable() const override;
     bool is_writable() const override;
@@ -59,7 +63,7 @@ private:
     const int fd_;
     const std::atomic<int> &listening_;
     const int keepAliveSlices_, readSlices_;
-    bool awaiting_ = false;
+    bool awaiting_ = false, broken_ = false;
     char in_[kReadBuffer];
     std::size_t inStart_ = 0, inEnd_ = 0;
     std::string out_;
