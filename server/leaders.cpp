@@ -19,14 +19,17 @@ void Leaders::Reset(std::array<std::vector<Row>, kGameTypes> rows) {
     rows_ = std::move(rows);
 }
 
-void Leaders::Raise(int gameType, Row row) {
+void Leaders::Raise(int gameType, const Row &row) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto &list = rows_[static_cast<size_t>(gameType - 1)];
+    // Below the last of a full list: so was the player's previous best,
+    // which is lower, so the player is not in the list either.
+    if (list.size() >= static_cast<size_t>(kKept) && !Before(row, list.back())) return;
     const auto old = std::find_if(list.begin(), list.end(), [&](const Row &r) { return r.id == row.id; });
     if (old != list.end()) list.erase(old);
     const auto at = std::lower_bound(list.begin(), list.end(), row, Before);
     if (at == list.end() && list.size() >= static_cast<size_t>(kKept)) return;
-    list.insert(at, std::move(row));
+    list.insert(at, row);
     if (list.size() > static_cast<size_t>(kKept)) list.pop_back();
 }
 

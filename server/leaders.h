@@ -28,8 +28,9 @@ public:
     // Starts over from rows read from the store, each type best first.
     void Reset(std::array<std::vector<Row>, kGameTypes> rows);
 
-    // A new best of `row.id` in `gameType` (1-based), stored.
-    void Raise(int gameType, Row row);
+    // A new best of `row.id` in `gameType` (1-based), stored. Most new bests
+    // rank below every kept row and cost no copy at all.
+    void Raise(int gameType, const Row &row);
     // The player's new name, wherever the player is shown.
     void Rename(const std::string &id, const std::string &name);
 

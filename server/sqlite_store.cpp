@@ -356,8 +356,13 @@ private:
         for (int t = 0; t < kGameTypes; ++t) {
             const std::int64_t score = p.outcome.raised[static_cast<size_t>(t)];
             if (score < 0) continue;
-            ranked_.Raise(t + 1, Leaders::Row{p.report.id, p.report.name, score,
-                                              p.report.best[static_cast<size_t>(t)].events, p.nowMs});
+            // One row reused for every report: its strings keep their room.
+            promoted_.id = p.report.id;
+            promoted_.name = p.report.name;
+            promoted_.score = score;
+            promoted_.events = p.report.best[static_cast<size_t>(t)].events;
+            promoted_.achieved = p.nowMs;
+            ranked_.Raise(t + 1, promoted_);
         }
     }
 
@@ -469,6 +474,7 @@ private:
     int nextCheckpoint_ = kCheckpointPages;  // writer thread only
     std::int64_t dataVersionSeen_ = -1;  // writer thread only
     Leaders ranked_;
+    Leaders::Row promoted_;  // writer thread only
     std::thread checkpointer_;
     std::mutex queueMutex_;
     std::condition_variable queued_;
@@ -483,6 +489,11 @@ private:
 }  // namespace
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string &path, const std::string &synchronous, std::string &error) {
+    // SQLite counts every allocation under one process-wide lock unless told
+    // not to; nothing here reads the counts. Only takes effect before SQLite
+    // first starts (a later call is refused, harmlessly).
+    static const bool untracked = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)untracked;
     auto store = std::make_unique<SqliteStore>();
     if (!store->Open(path, synchronous == "full" ? "FULL" : "NORMAL", error)) return nullptr;
     return store;
