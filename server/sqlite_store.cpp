@@ -281,10 +281,41 @@ private:
         }
     }
 
-    // Records `batch` in as few transactions as it takes: one, unless SQLite
-    // itself ends a transaction (a full disk, an I/O error), when what that
-    // transaction held counts as not stored and the rest goes on in another.
+    // Records `batch` in one transaction with no savepoints when every
+    // report in it goes in (nearly always): a savepoint costs two more
+    // statements per report and a copy of every page the report changes. If
+    // any report fails, that transaction is rolled back whole, before
+    // anything of it was committed or answered, and the batch is recorded
+    // again report by report.
     void Commit(const std::vector<Pending *> &batch) {
+        if (!CommitTogether(batch)) CommitEach(batch);
+    }
+
+    bool CommitTogether(const std::vector<Pending *> &batch) {
+        if (sqlite3_step(begin_.Fresh()) != SQLITE_DONE) return false;
+        FollowOthers();
+        bool ok = true;
+        for (Pending *p : batch) {
+            p->outcome = Outcome{};
+            if (!(ok = RecordInside(p->report, p->nowMs, p->outcome))) break;
+        }
+        if (ok && sqlite3_step(commit_.Fresh()) == SQLITE_DONE) {
+            for (Pending *p : batch) {
+                p->stored = true;
+                Promote(*p);
+            }
+            return true;
+        }
+        if (!sqlite3_get_autocommit(writer_.db())) sqlite3_step(rollback_.Fresh());
+        return false;
+    }
+
+    // Each report in a savepoint of its own, so that one failing takes
+    // nothing else with it; in as few transactions as it takes: one, unless
+    // SQLite itself ends a transaction (a full disk, an I/O error), when what
+    // that transaction held counts as not stored and the rest goes on in
+    // another.
+    void CommitEach(const std::vector<Pending *> &batch) {
         size_t next = 0;
         while (next < batch.size()) {
             const size_t first = next;
