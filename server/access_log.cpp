@@ -1,5 +1,6 @@
 #include "server/access_log.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,7 +48,11 @@ std::string_view Stamp() {
 
 }  // namespace
 
-AccessLog::AccessLog(int fd) : fd_(fd), flusher_([this] { Flushes(); }) {}
+AccessLog::AccessLog(int fd)
+    : fd_(fd), flusher_([this] {
+          pthread_setname_np(pthread_self(), "scores-log");
+          Flushes();
+      }) {}
 
 AccessLog::~AccessLog() {
     {

@@ -12,6 +12,7 @@
 // Copying the WAL back into the database (the checkpoint), with its disk
 // flushes, is mostly done by a thread of its own beside the writer.
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -136,7 +137,10 @@ public:
         if (!checkpoints_.Open(path, false, error) || !checkpoints_.Exec("SELECT count(*) FROM sqlite_master", error))
             return false;
         sqlite3_wal_hook(writer_.db(), &SqliteStore::WalHook, this);
-        checkpointer_ = std::thread([this] { Checkpoints(); });
+        checkpointer_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "scores-ckpt");
+            Checkpoints();
+        });
         if (!reader_.Open(path, false, error) ||
             !reader_.Exec("PRAGMA cache_size=-16384; PRAGMA mmap_size=268435456;", error))
             return false;
@@ -158,7 +162,10 @@ public:
             error = std::string("cannot read the SQLite store's tables: ") + sqlite3_errmsg(w);
             return false;
         }
-        writerThread_ = std::thread([this] { Writes(); });
+        writerThread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "scores-writer");
+            Writes();
+        });
         return true;
     }
 
