@@ -72,6 +72,11 @@ ssize_t Connection::Fill() {
 }
 
 ssize_t Connection::read(char *ptr, std::size_t size) {
+    // The library reads a request's head one byte per call.
+    if (size == 1 && inStart_ < inEnd_) {
+        *ptr = in_[inStart_++];
+        return 1;
+    }
     if (inStart_ == inEnd_) {
         const ssize_t n = Fill();
         if (n <= 0) return n;

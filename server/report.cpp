@@ -140,7 +140,9 @@ ReportError ReportDecoder::Decode(std::string_view query, Report &report) const 
     // The game percent-encodes nothing, and it turns its own "%" into a
     // token, so a "%" on the wire can only come from something on the way
     // that encoded the text again: undo that first, then the tokens.
-    std::string gameText, escaped, scrambled, plain;
+    // Scratch text kept per thread, so a busy server allocates none of it
+    // again for every report.
+    thread_local std::string gameText, escaped, scrambled, plain;
     if (!PercentDecode(game, gameText) || !PercentDecode(score, escaped)) return ReportError::Percent;
     if (gameText != gameText_) return ReportError::Game;
     Untoken(escaped, scrambled);
