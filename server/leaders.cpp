@@ -17,6 +17,16 @@ void Leaders::Reset(std::array<std::vector<Row>, kGameTypes> rows) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     rows_ = std::move(rows);
+    ranked_.clear();
+    for (const auto &list : rows_) {
+        for (const Row &r : list) Count(r.id, 1);
+    }
+}
+
+void Leaders::Count(const std::string &id, int change) {
+    const auto it = ranked_.try_emplace(id, 0).first;
+    it->second += change;
+    if (it->second <= 0) ranked_.erase(it);
 }
 
 void Leaders::Raise(int gameType, const Row &row) {
@@ -26,20 +36,31 @@ void Leaders::Raise(int gameType, const Row &row) {
     // which is lower, so the player is not in the list either.
     if (list.size() >= static_cast<size_t>(kKept) && !Before(row, list.back())) return;
     const auto old = std::find_if(list.begin(), list.end(), [&](const Row &r) { return r.id == row.id; });
-    if (old != list.end()) list.erase(old);
-    const auto at = std::lower_bound(list.begin(), list.end(), row, Before);
-    if (at == list.end() && list.size() >= static_cast<size_t>(kKept)) return;
-    list.insert(at, row);
-    if (list.size() > static_cast<size_t>(kKept)) list.pop_back();
+    if (old != list.end()) {
+        list.erase(old);
+    } else {
+        Count(row.id, 1);
+    }
+    list.insert(std::lower_bound(list.begin(), list.end(), row, Before), row);
+    if (list.size() > static_cast<size_t>(kKept)) {
+        Count(list.back().id, -1);
+        list.pop_back();
+    }
 }
 
-void Leaders::Rename(const std::string &id, const std::string &name) {
+bool Leaders::Rename(const std::string &id, const std::string &name) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (ranked_.find(id) == ranked_.end()) return false;
+    bool changed = false;
     for (auto &list : rows_) {
         for (Row &r : list) {
-            if (r.id == id) r.name = name;
+            if (r.id == id && r.name != name) {
+                r.name = name;
+                changed = true;
+            }
         }
     }
+    return changed;
 }
 
 void Leaders::Copy(int limit, Tables &tables) const {

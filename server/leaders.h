@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/store.h"
@@ -31,8 +32,9 @@ public:
     // A new best of `row.id` in `gameType` (1-based), stored. Most new bests
     // rank below every kept row and cost no copy at all.
     void Raise(int gameType, const Row &row);
-    // The player's new name, wherever the player is shown.
-    void Rename(const std::string &id, const std::string &name);
+    // The player's new name, wherever the player is ranked; true when that
+    // changed a name (false at once for a player ranked nowhere).
+    bool Rename(const std::string &id, const std::string &name);
 
     // The best `limit` (at most kKept) of every type.
     void Copy(int limit, Tables &tables) const;
@@ -42,8 +44,13 @@ public:
     static bool Before(const Row &a, const Row &b);
 
 private:
+    void Count(const std::string &id, int change);
+
     mutable std::mutex mutex_;
     std::array<std::vector<Row>, kGameTypes> rows_;
+    // How many rows each ranked player has, so that a report of a player
+    // ranked nowhere (nearly every report) costs one look-up.
+    std::unordered_map<std::string, int> ranked_;
 };
 
 }  // namespace scores

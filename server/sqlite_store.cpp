@@ -149,7 +149,7 @@ public:
         const bool ok = begin_.Prepare(w, "BEGIN IMMEDIATE") && commit_.Prepare(w, "COMMIT") &&
                         rollback_.Prepare(w, "ROLLBACK") && savepoint_.Prepare(w, "SAVEPOINT report") &&
                         release_.Prepare(w, "RELEASE report") && undo_.Prepare(w, "ROLLBACK TO report") &&
-                        oldName_.Prepare(w, sql::kOldName) && leaders_.Prepare(w, sql::kTop) &&
+                        leaders_.Prepare(w, sql::kTop) &&
                         dataVersion_.Prepare(w, "PRAGMA data_version") &&
                         player_.Prepare(w, sql::kPlayer) && best_.Prepare(w, sql::kBest) &&
                         top_.Prepare(r, sql::kTop) && totals_.Prepare(r, sql::kTotals) &&
@@ -388,9 +388,11 @@ private:
         return true;
     }
 
-    // A committed report's changes to the ranked players.
-    void Promote(const Pending &p) {
-        if (p.outcome.nameChanged) ranked_.Rename(p.report.id, p.report.name);
+    // A committed report's changes to the ranked players, in the order the
+    // reports were recorded; a ranked player's new name is what the report's
+    // outcome tells as a changed name.
+    void Promote(Pending &p) {
+        p.outcome.nameChanged = ranked_.Rename(p.report.id, p.report.name);
         for (int t = 0; t < kGameTypes; ++t) {
             const std::int64_t score = p.outcome.raised[static_cast<size_t>(t)];
             if (score < 0) continue;
@@ -463,19 +465,15 @@ private:
         }
     }
 
+    // Whether the name changed is not asked of the file: a name is shown only
+    // for a ranked player, whose name the ranked rows in memory hold (see
+    // Promote).
     bool RecordInside(const Report &report, std::int64_t nowMs, Outcome &outcome) {
-        sqlite3_stmt *s = oldName_.Fresh();
-        BindText(s, 1, report.id);
-        int rc = sqlite3_step(s);
-        if (rc == SQLITE_ROW) outcome.nameChanged = ColumnText(s, 0) != report.name;
-        sqlite3_reset(s);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
-
-        s = player_.Fresh();
+        sqlite3_stmt *s = player_.Fresh();
         BindText(s, 1, report.id);
         BindText(s, 2, report.name);
         sqlite3_bind_int64(s, 3, nowMs);
-        rc = sqlite3_step(s);
+        int rc = sqlite3_step(s);
         sqlite3_reset(s);
         if (rc != SQLITE_DONE) return false;
 
@@ -500,7 +498,7 @@ private:
     // when the store goes.
     Connection writer_, reader_, checkpoints_;
     std::mutex readMutex_;
-    Statement begin_, commit_, rollback_, savepoint_, release_, undo_, oldName_, player_, best_;
+    Statement begin_, commit_, rollback_, savepoint_, release_, undo_, player_, best_;
     Statement leaders_, dataVersion_;  // writer thread only
     Statement top_, totals_, lookup_, ping_;
     std::mutex checkpointMutex_;

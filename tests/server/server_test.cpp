@@ -123,6 +123,35 @@ TEST_P(StoreTest, KeepsTheBestScorePerPlayerAndGameType) {
     EXPECT_NE(page.body.find("&#39;; DROP TABLE"), std::string::npos);
 }
 
+// A shown player's new name, with no new best, is in the very reply to the
+// report that brought it, and on the page; a player shown nowhere changes
+// nothing shown.
+TEST_P(StoreTest, ARenameAloneShowsAtOnce) {
+    auto server = Start();
+    const int port = server->port();
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(Get(port, Target(Payload(PlayerId(40 + i), "Runner" + std::to_string(i) + "      ",
+                                           {{{1000 - i * 100, 100}, {}, {}}})))
+                      .status,
+                  200);
+    }
+    Reply r = Get(port, Target(Payload(PlayerId(42), "Renamed Two  ", {{{800, 100}, {}, {}}})));
+    ASSERT_EQ(r.status, 200);
+    auto f = Fields(r.body);
+    ASSERT_GE(f.size(), 23u);
+    EXPECT_EQ(f[10], "Renamed Two  ");
+    EXPECT_EQ(f[11], "800");
+    // The sixth is below the top five of the reply but on the page.
+    r = Get(port, Target(Payload(PlayerId(45), "Renamed Five ", {{{500, 100}, {}, {}}})));
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.body.find("Runner5"), std::string::npos);
+    EXPECT_EQ(r.body.find("Renamed Five"), std::string::npos);
+    const Reply page = Get(port, "/");
+    EXPECT_NE(page.body.find("Renamed Two"), std::string::npos);
+    EXPECT_NE(page.body.find("Renamed Five"), std::string::npos);
+    EXPECT_EQ(page.body.find("Runner5"), std::string::npos);
+}
+
 TEST_P(StoreTest, RefusesBrokenAndHostileRequestsAndStoresNothing) {
     auto server = Start();
     const int port = server->port();

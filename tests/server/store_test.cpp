@@ -231,4 +231,62 @@ TEST(SqliteStore, TablesInMemoryMatchTheFile) {
     ExpectSameTables(tables, raw.Ranked(100));
 }
 
+// Players renamed by reports that share one commit, with and without a new
+// best, while others push them out of the ranked rows and back: the names
+// kept in memory are the file's, and a report tells of a changed name
+// exactly when it renamed a ranked player.
+TEST(SqliteStore, RenamesWithinOneCommitMatchTheFile) {
+    TempDir dir;
+    const std::string path = dir.path() + "/scores.db";
+    std::string error;
+    auto store = scores::OpenSqliteStore(path, "normal", error);
+    ASSERT_TRUE(store) << error;
+    // Fill Easy's ranked rows, so newcomers below them stay unranked.
+    for (int n = 0; n < 100; ++n) {
+        scores::Outcome outcome;
+        ASSERT_TRUE(store->Record(MakeReport(PlayerId(n), 1000 + n), 1, outcome));
+    }
+    RawConnection raw(path);
+    ASSERT_TRUE(raw.Exec("BEGIN IMMEDIATE"));  // reports queue up and go in together
+    constexpr int kThreads = 8, kEach = 40;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                // Players 0..9 are ranked and report their scores again until
+                // players 500..509 rise above them; 600..609 stay below every
+                // ranked row.
+                const int kind = (t + i) % 3;
+                const int player = kind == 0 ? (t * 3 + i) % 10 : kind == 1 ? 500 + (t + i) % 10 : 600 + i % 10;
+                const std::int64_t score = kind == 0 ? 1000 : kind == 1 ? 3000 + t * kEach + i : 10 + i;
+                const std::string name = "Name " + std::to_string((t * 7 + i) % 3) + "       ";
+                scores::Outcome outcome;
+                if (!store->Record(MakeReport(PlayerId(player), score, 0, 0, name), 2 + i, outcome)) ++wrong;
+                if (kind == 2 && outcome.nameChanged) ++wrong;  // shown nowhere: no name to change
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(raw.Exec("COMMIT"));
+    for (auto &t : threads) t.join();
+    EXPECT_EQ(wrong, 0);
+    scores::Tables tables;
+    ASSERT_TRUE(store->Top(100, tables));
+    ExpectSameTables(tables, raw.Ranked(100));
+
+    // One more rename of a ranked player, alone: told as changed; the same
+    // name again is not.
+    const std::string id = tables[0].back().id;
+    const std::int64_t easy = tables[0].back().score;
+    scores::Outcome outcome;
+    ASSERT_TRUE(store->Record(MakeReport(id, easy, 0, 0, "Fresh Name   "), 10'000, outcome));
+    EXPECT_TRUE(outcome.nameChanged);
+    ASSERT_TRUE(store->Record(MakeReport(id, easy, 0, 0, "Fresh Name   "), 10'001, outcome));
+    EXPECT_FALSE(outcome.nameChanged);
+    ASSERT_TRUE(store->Top(100, tables));
+    ExpectSameTables(tables, raw.Ranked(100));
+    EXPECT_EQ(tables[0].back().name, "Fresh Name   ");
+}
+
 }  // namespace
