@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Load figures of the score server on loopback, bounded in time (about 7
-# runs of SECONDS each, plus about 30 s of set-up): reports per second and
-# latency over SQLite and over PostgreSQL (a throwaway server in a temporary
-# folder), leaderboard pages per second, and the server's own CPU time per
-# request, which holds whatever else the machine runs. The machine's load is
-# printed before and after. Builds the Release tree's server and target
-# writer first.
+# runs of SECONDS each, plus about 40 s of set-up and the store alone):
+# reports per second and latency over SQLite and over PostgreSQL (a
+# throwaway server in a temporary folder), leaderboard pages per second, and
+# the server's own CPU time and context switches per request, which hold
+# whatever else the machine runs; then the SQLite store's CPU per report
+# without HTTP. The machine's load is printed before and after. Builds the
+# Release tree's server, target writer and store benchmark first.
 #   bench/server/run.sh [SECONDS]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -16,7 +17,7 @@ BUILD="$ROOT/build/rel"
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIM_BENCH=ON >/dev/null
 fi
-cmake --build "$BUILD" --target plimwick-scores bench_server_reports >/dev/null
+cmake --build "$BUILD" --target plimwick-scores bench_server_reports bench_server_store >/dev/null
 
 WORK="$(mktemp -d)"
 chmod 755 "$WORK"
@@ -49,10 +50,15 @@ start_server() {  # store settings...
 stop_server() { kill "$server_pid"; wait "$server_pid" || true; server_pid=""; }
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
+# Context switches of all the server's threads (each one a thread going to
+# sleep or being put aside), the largest single cost per request on a
+# virtual machine.
+switches() { cat /proc/"$server_pid"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {n += $2} END {print n + 0}'; }
 
 load() {  # label url [script [targets]]
-  local out before after
+  local out before after switched
   before="$(cpu_ticks)"
+  switched="$(switches)"
   if [ -n "${3:-}" ]; then
     out="$(PLIM_TARGETS="$WORK/${4:-targets}" PLIM_THREADS=$THREADS wrk -t$THREADS -c$CONNECTIONS -d"${SECONDS_PER_RUN}s" \
            --latency -s "$3" "$2")"
@@ -60,20 +66,23 @@ load() {  # label url [script [targets]]
     out="$(wrk -t$THREADS -c$CONNECTIONS -d"${SECONDS_PER_RUN}s" --latency "$2")"
   fi
   after="$(cpu_ticks)"
-  local rps p50 p99 errors requests cpu
+  switched=$(($(switches) - switched))
+  local rps p50 p99 errors requests cpu cs
   requests="$(awk '/requests in/ {print $1}' <<<"$out")"
   # The server's own CPU time per request: what the figures would be on
   # cores of its own, whatever else the machine is running.
   cpu="$(awk -v t=$((after - before)) -v n="$requests" -v hz="$(getconf CLK_TCK)" \
          'BEGIN { printf "%.0f", (n > 0 ? t * 1e6 / hz / n : 0) }')"
+  cs="$(awk -v s="$switched" -v n="$requests" 'BEGIN { printf "%.2f", (n > 0 ? s / n : 0) }')"
   rps="$(awk '/Requests\/sec/ {print $2}' <<<"$out")"
   p50="$(awk '$1 == "50%" {print $2}' <<<"$out")"
   p99="$(awk '$1 == "99%" {print $2}' <<<"$out")"
   errors="$(grep -E 'Non-2xx|Socket errors' <<<"$out" | tr '\n' ' ' || true)"
-  printf '%-36s %9s req/s  p50 %-8s p99 %-8s server CPU %4s us/req %s\n' "$1" "$rps" "$p50" "$p99" "$cpu" \
-    "$errors"
+  printf '%-36s %9s req/s  p50 %-8s p99 %-8s server CPU %4s us/req  %5s switches/req %s\n' "$1" "$rps" "$p50" \
+    "$p99" "$cpu" "$cs" "$errors"
 }
 
+echo "commit: $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)"
 echo "machine: $(nproc) cores; before: $(uptime)"
 echo "wrk: $THREADS threads, $CONNECTIONS connections, ${SECONDS_PER_RUN}s per run, 127.0.0.1 only"
 start_server "store = sqlite
@@ -102,4 +111,10 @@ load "reports, PostgreSQL, new players" "http://127.0.0.1:$port" "$ROOT/bench/se
 load "reports, PostgreSQL, returning" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua" returning
 load "leaderboard page, PostgreSQL" "http://127.0.0.1:$port/"
 stop_server
+# The SQLite store alone, from 16 threads (reports waiting together share a
+# commit): what of the server's CPU per report is the store's.
+"$BUILD/bench_server_store" --benchmark_filter='BM_Sqlite(New|Returning)Players/real_time/threads:16' \
+  --benchmark_min_time=2 2>/dev/null |
+  awk '/^BM_/ { for (i = 1; i <= NF; ++i) if ($i ~ /^cpu_us_per_report=/) { split($i, v, "=");
+        printf "%-48s %6.1f us CPU per report (store alone)\n", $1, v[2] } }'
 echo "after: $(uptime)"
