@@ -26,7 +26,9 @@ using Tables = std::array<std::vector<Ranked>, kGameTypes>;
 
 // What one recorded report changed, for the cached tables.
 struct Outcome {
-    bool nameChanged = false;                                 // a known player now has another name
+    // A known player now has another name. A store that keeps the ranked
+    // players in memory tells it only for those, the only names shown.
+    bool nameChanged = false;
     std::array<std::int64_t, kGameTypes> raised{-1, -1, -1};  // new best per type, -1 if none
 };
 
