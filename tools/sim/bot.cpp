@@ -29,7 +29,7 @@ constexpr int kNear = 12;
 constexpr float kPowerLeft = 16;
 // A way that ends with this many cells within the hopper's reach ahead of
 // every enemy leaves room enough; less is a trap closing.
-constexpr int kRoomy = 40;
+constexpr int kRoomy = 24;
 // Waiting is tried for this many updates.
 constexpr int kWait = 8;
 // A way proven ahead is looked at again when this many updates are left.
@@ -126,17 +126,13 @@ bool EnemyNear(int x, int y) {
     return false;
 }
 
-// The cells the hopper can reach ahead of every enemy from where it stands,
-// counted up to `cap`: a way that ends with little room is a trap closing.
-int Room(int cap) {
-    const int hx = static_cast<int>(Plr(plrCellX)), hy = static_cast<int>(Plr(plrCellY));
-    if (!IsTile(hx, hy)) return 0;
-    // The earliest update any enemy can be on each cell.
-    std::array<float, kCells> enemy{};
+// The earliest update (from now) at which any harmful enemy could be on
+// each tile, going its fastest by the shortest way.
+void EnemyTimes(std::array<float, kCells> &enemy) {
     enemy.fill(static_cast<float>(kFar));
+    if (Plr(plrPower) > 60) return;
     std::array<int, kCells> depth{}, queue{};
-    const bool harmless = Plr(plrPower) > 60;
-    for (int k = 0; k < kObjects && !harmless; ++k) {
+    for (int k = 0; k < kObjects; ++k) {
         const float *o = bb_uzar_obj.Data() + k * kObjRecord;
         if (!IsEnemy(o)) continue;
         const int ex = static_cast<int>(o[objCellX]), ey = static_cast<int>(o[objCellY]);
@@ -150,7 +146,7 @@ int Room(int cap) {
             const int at = queue[head++];
             const float t = static_cast<float>(depth[at] - 1) * cellTime;
             if (t < enemy[at]) enemy[at] = t;
-            if (depth[at] >= 20) continue;
+            if (depth[at] >= 24) continue;
             const int x = at % kTowerColumns, y = at / kTowerColumns;
             for (const Step &s : kSteps) {
                 const int nx = x + s.dx, ny = y + s.dy;
@@ -162,6 +158,16 @@ int Room(int cap) {
             }
         }
     }
+}
+
+// The cells the hopper can reach ahead of every enemy from where it stands,
+// counted up to `cap`: a way that ends with little room is a trap closing.
+int Room(int cap) {
+    const int hx = static_cast<int>(Plr(plrCellX)), hy = static_cast<int>(Plr(plrCellY));
+    if (!IsTile(hx, hy)) return 0;
+    std::array<float, kCells> enemy{};
+    EnemyTimes(enemy);
+    std::array<int, kCells> depth{}, queue{};
     depth.fill(-1);
     int head = 0, tail = 0, room = 0;
     depth[hx + kTowerColumns * hy] = 0;
@@ -180,6 +186,21 @@ int Room(int cap) {
         }
     }
     return room;
+}
+
+// The hop that keeps the hopper furthest ahead of the enemies.
+int Flee(int x, int y) {
+    std::array<float, kCells> enemy{};
+    EnemyTimes(enemy);
+    int best = 0;
+    float bestTime = enemy[x + kTowerColumns * y] - 8;
+    for (const Step &s : kSteps) {
+        const int nx = x + s.dx, ny = y + s.dy;
+        if (!IsTile(nx, ny)) continue;
+        const float t = enemy[nx + kTowerColumns * ny];
+        if (t > bestTime) best = s.key, bestTime = t;
+    }
+    return best;
 }
 
 int Unpainted() {
@@ -243,6 +264,7 @@ unsigned Bot::NextRandom() {
 }
 
 Bot::Way Bot::Play(const std::vector<int> &start, Then then) {
+    int fled = 0;
     ahead_.Restore();
     Way way;
     const float lives = Plr(plrLives);
@@ -255,9 +277,15 @@ Bot::Way Bot::Play(const std::vector<int> &start, Then then) {
         if (t < static_cast<int>(start.size())) {
             key = start[t];
         } else {
-            key = Policy();
             int x = 0, y = 0;
-            if (then == Then::Wander && DecisionCell(x, y) && NextRandom() % 100 < kWander) {
+            const bool deciding = DecisionCell(x, y);
+            if (deciding && fled < then.flee) {
+                key = Flee(x, y);
+                ++fled;
+            } else {
+                key = Policy();
+            }
+            if (then.wander && deciding && NextRandom() % 100 < kWander) {
                 int keys[5] = {0}, count = 0;
                 for (const Step &s : kSteps)
                     if (IsTile(x + s.dx, y + s.dy)) keys[count++] = s.key;
@@ -289,8 +317,10 @@ Bot::Way Bot::Play(const std::vector<int> &start, Then then) {
             work = tower::Inside(x, y) ? std::min(dist[x + kTowerColumns * y], 100) : 100;
         }
         const int room = complete ? kRoomy : Room(kRoomy);
+        way.cramped = room < kRoomy;
         way.value = (complete ? 100000 : 0) + 100LL * (unpainted - Unpainted()) + 150LL * (items - Items()) -
-                    10LL * work - 200LL * (kRoomy - room);
+                    10LL * work;
+        if (way.cramped) way.value = -500000 + 1000LL * room + way.value;
     }
     ahead_.Restore();
     return way;
@@ -310,11 +340,17 @@ int Bot::Choose() {
     }
 
     ahead_.Capture();
-    Way best = Play({}, Then::Basic);
+    Way best = Play({}, Then{});
     if (planned) {
         // The rest of the way played so far, then the basic way again.
-        Way kept = Play(std::vector<int>(plan_.begin() + static_cast<long>(next_), plan_.end()), Then::Basic);
+        Way kept = Play(std::vector<int>(plan_.begin() + static_cast<long>(next_), plan_.end()), Then{});
         if (kept.value > best.value) best = std::move(kept);
+    }
+    // Running from the enemies for a while before going back to work.
+    for (int flee : {2, 4, 8, 16}) {
+        if (!best.Bad()) break;
+        Way w = Play({}, Then{flee, false});
+        if (w.value > best.value) best = std::move(w);
     }
     // The way loses a life ahead: change one choice along it, the earliest
     // first (a different hop or a short wait), and play the basic way on
@@ -322,31 +358,33 @@ int Bot::Choose() {
     const Way failed = best;
     int tries = 0;
     for (const auto &[at, cell] : failed.decisions) {
-        if (!best.lost || tries >= kTries || at >= failed.lasted) break;
+        if (!best.Bad() || tries >= kTries || at >= failed.lasted) break;
         const int cx = cell % kTowerColumns, cy = cell / kTowerColumns;
         int keys[5] = {0}, count = 0;
         for (const Step &s : kSteps)
             if (IsTile(cx + s.dx, cy + s.dy)) keys[count++] = s.key;
         keys[count++] = 0;
-        for (int i = 0; i < count && best.lost; ++i) {
+        for (int i = 0; i < count && best.Bad(); ++i) {
             if (keys[i] == failed.keys[at] && keys[i] != 0) continue;
             std::vector<int> start(failed.keys.begin(), failed.keys.begin() + at);
             start.insert(start.end(), keys[i] ? 1 : kWait, keys[i]);
-            Way w = Play(start, Then::Basic);
+            Way w = Play(start, Then{});
             ++tries;
             if (w.value > best.value) best = std::move(w);
         }
     }
     // Still nothing that keeps the hopper alive: wander from the basic way
     // at random until a way does.
-    for (int i = 0; i < kWanderings && best.lost; ++i) {
-        Way w = Play({}, Then::Wander);
+    for (int i = 0; i < kWanderings && best.Bad(); ++i) {
+        Way w = Play({}, Then{0, true});
         if (w.value > best.value) best = std::move(w);
     }
     static const bool debug = std::getenv("PLIM_BOT_DEBUG") != nullptr;
-    if (debug && best.lost && !(planned && next_ > 0 && false)) {
-        static int dumps = 0;
-        if (dumps++ < 6) {
+    static bool prevLost = false;
+    const bool firstLost = best.lost && !prevLost;
+    prevLost = best.lost;
+    if (debug && firstLost) {
+        {
             for (int yy = 0; yy < kTowerRows; ++yy) {
                 std::string line;
                 for (int xx = 0; xx < kTowerColumns; ++xx) {

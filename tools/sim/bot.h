@@ -38,10 +38,18 @@ private:
         // The updates that could start a hop, with the hopper's cell then.
         std::vector<std::pair<int, int>> decisions;
         bool lost = false;  // a life lost or the game ended
+        bool cramped = false;  // ends with little room ahead of the enemies
         int lasted = 0;     // updates played before that
         long long value = 0;
+        bool Bad() const { return lost || cramped; }
     };
-    enum class Then { Basic, Wander };
+    // What follows the given start of a way: the basic way, after `flee`
+    // hops of keeping as far from the enemies as the tower allows, and with
+    // random changes when `wander`.
+    struct Then {
+        int flee = 0;
+        bool wander = false;
+    };
 
     // The key the basic way of playing holds now.
     static int Policy();
