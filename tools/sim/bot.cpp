@@ -21,7 +21,7 @@ using tower::Plr;
 constexpr int kCells = kTowerColumns * kTowerRows;
 constexpr int kFar = 10000;
 // Updates played ahead of every choice that is checked. A hop takes 8.
-constexpr int kHorizon = 128;
+constexpr int kHorizon = 192;
 // An enemy this many hops (by cells, ignoring walls) from the hopper is near
 // enough to check the way ahead.
 constexpr int kNear = 12;
@@ -29,7 +29,9 @@ constexpr int kNear = 12;
 constexpr float kPowerLeft = 16;
 // A way that ends with this many cells within the hopper's reach ahead of
 // every enemy leaves room enough; less is a trap closing.
-constexpr int kRoomy = 24;
+constexpr int kRoomy = 36;
+// Choices to let pass after a search that found no way without a loss.
+constexpr int kSearchRest = 2;
 // Waiting is tried for this many updates.
 constexpr int kWait = 8;
 // A way proven ahead is looked at again when this many updates are left.
@@ -340,11 +342,23 @@ int Bot::Choose() {
     }
 
     ahead_.Capture();
-    Way best = Play({}, Then{});
-    if (planned) {
-        // The rest of the way played so far, then the basic way again.
-        Way kept = Play(std::vector<int>(plan_.begin() + static_cast<long>(next_), plan_.end()), Then{});
-        if (kept.value > best.value) best = std::move(kept);
+    // The rest of the way played so far, then the basic way again; or the
+    // basic way from here.
+    Way best;
+    best.lost = true;
+    best.value = -2000000;
+    if (planned) best = Play(std::vector<int>(plan_.begin() + static_cast<long>(next_), plan_.end()), Then{});
+    if (best.Bad()) {
+        Way w = Play({}, Then{});
+        if (w.value > best.value) best = std::move(w);
+    }
+    // A search that found nothing is not repeated at once: a few hops on,
+    // the look-ahead has seen little that is new.
+    if (best.Bad() && searchRest_ > 0) {
+        --searchRest_;
+        plan_ = std::move(best.keys);
+        next_ = 0;
+        return plan_.empty() ? 0 : plan_[next_++];
     }
     // Running from the enemies for a while before going back to work.
     for (int flee : {2, 4, 8, 16}) {
@@ -375,33 +389,11 @@ int Bot::Choose() {
     }
     // Still nothing that keeps the hopper alive: wander from the basic way
     // at random until a way does.
-    for (int i = 0; i < kWanderings && best.Bad(); ++i) {
+    for (int i = 0; i < kWanderings && best.lost; ++i) {
         Way w = Play({}, Then{0, true});
         if (w.value > best.value) best = std::move(w);
     }
-    static const bool debug = std::getenv("PLIM_BOT_DEBUG") != nullptr;
-    static bool prevLost = false;
-    const bool firstLost = best.lost && !prevLost;
-    prevLost = best.lost;
-    if (debug && firstLost) {
-        {
-            for (int yy = 0; yy < kTowerRows; ++yy) {
-                std::string line;
-                for (int xx = 0; xx < kTowerColumns; ++xx) {
-                    char c = Cell(xx, yy, cellTile) == 0 ? ' ' : (Cell(xx, yy, cellTile) == 1 ? '+' : '.');
-                    if (xx == x && yy == y) c = 'H';
-                    for (int k = 0; k < kObjects; ++k) {
-                        const float *o = bb_uzar_obj.Data() + k * kObjRecord;
-                        if (o[objType] != 0 && static_cast<int>(o[objCellX]) == xx && static_cast<int>(o[objCellY]) == yy)
-                            c = o[objType] < 10 ? static_cast<char>('0' + static_cast<int>(o[objType])) : 'I';
-                    }
-                    line += c;
-                }
-                std::fprintf(stderr, "|%s|\n", line.c_str());
-            }
-        }
-    }
-    if (debug) std::fprintf(stderr, "plan at %d,%d lost %d lasted %d value %lld (old %zu/%zu)\n", x, y, best.lost, best.lasted, best.value, next_, plan_.size());
+    if (best.lost) searchRest_ = kSearchRest;
     plan_ = std::move(best.keys);
     next_ = 0;
     if (plan_.empty()) return 0;

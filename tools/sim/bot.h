@@ -64,6 +64,7 @@ private:
     Lookahead ahead_;
     std::vector<int> plan_;  // keys proven safe when played ahead
     size_t next_ = 0;
+    int searchRest_ = 0;
     unsigned random_ = 2463534242u;
     long long imagined_ = 0;
 };
