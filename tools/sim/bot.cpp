@@ -336,7 +336,7 @@ int Bot::Choose() {
     const bool deciding = DecisionCell(x, y);
     const bool planned = next_ < plan_.size();
     if (!planned && !deciding) return 0;
-    if (!EnemyNear(x, y) || !deciding) {
+    if (!lookAhead_ || !EnemyNear(x, y) || !deciding) {
         if (planned) return plan_[next_++];
         return Policy();
     }

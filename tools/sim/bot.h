@@ -24,6 +24,9 @@ constexpr int kKeyDown = 40;
 
 class Bot {
 public:
+    // A bot that does not look ahead just plays the basic way.
+    explicit Bot(bool lookAhead = true) : lookAhead_(lookAhead) {}
+
     // The key to hold during the next update, 0 for none.
     int Choose();
 
@@ -65,6 +68,7 @@ private:
     std::vector<int> plan_;  // keys proven safe when played ahead
     size_t next_ = 0;
     int searchRest_ = 0;
+    bool lookAhead_ = true;
     unsigned random_ = 2463534242u;
     long long imagined_ = 0;
 };

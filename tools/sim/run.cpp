@@ -85,7 +85,7 @@ int Run(const RunOptions &options, std::ostream &out) {
     host.Start();
     host.FinishLoading();
 
-    Bot bot;
+    Bot bot(options.lookAhead);
     int held = 0;
     auto hold = [&](int key) {
         if (key == held) return;
