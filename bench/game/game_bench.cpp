@@ -135,6 +135,7 @@ BENCHMARK(BM_PlayFrameReplay)->Unit(benchmark::kMicrosecond);
 void BM_SimUpdates(benchmark::State &state) {
     auto host = NewGame(1);
     plimsim::Bot bot;
+    long long aheadBefore = 0;  // updates the bots of finished games played ahead
     int held = 0;
     for (auto _ : state) {
         const int key = bot.Choose();
@@ -149,10 +150,16 @@ void BM_SimUpdates(benchmark::State &state) {
             state.PauseTiming();
             host.reset();
             host = NewGame(1);
+            aheadBefore += bot.Imagined();
+            bot = plimsim::Bot();
             state.ResumeTiming();
         }
     }
     state.SetItemsProcessed(state.iterations());
+    // The bot's look-ahead is counted in the time above; this says how many
+    // updates it played ahead for each real one.
+    state.counters["ahead_per_update"] =
+        static_cast<double>(aheadBefore + bot.Imagined()) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SimUpdates)->Unit(benchmark::kMicrosecond);
 

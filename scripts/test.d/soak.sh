@@ -1,4 +1,5 @@
-# Sourced by scripts/test: the long soak. plimwick-sim's bot plays 1000
+# Sourced by scripts/test: the long soak. plimwick-sim's bot, without its
+# look-ahead (--plain: the game is what is soaked, not the bot), plays 1000
 # levels on each difficulty, the three side by side, in a Release tree of its
 # own (build/soak, only that program: under ASan the same run would take far
 # longer than a test run may). Each run is bounded in time, not in levels, so
@@ -35,7 +36,7 @@ cmake --build "$SOAK_BUILD" -j "$JOBS" --target plimwick-sim
     (
       SECONDS=0
       status=0
-      timeout -k 10 "$bound" "$SOAK_BUILD/plimwick-sim" --difficulty "$d" --levels "$levels" --seed 7 --rss \
+      timeout -k 10 "$bound" "$SOAK_BUILD/plimwick-sim" --difficulty "$d" --levels "$levels" --seed 7 --rss --plain \
         >"$out/levels-$d.txt" 2>"$out/stderr-$d.txt" || status=$?
       echo "$status $SECONDS" >"$out/status-$d.txt"
     ) &

@@ -3,7 +3,9 @@
 // and reads the size it reports itself at the end of each level. After the
 // first levels have loaded everything the game keeps for the whole run,
 // the resident size must stay flat: a level that leaves anything behind
-// shows here as growth from level to level.
+// shows here as growth from level to level. The bot plays without its
+// look-ahead (--plain): the game is what is measured, and it is many times
+// faster so.
 //
 // Under AddressSanitizer freed blocks sit in a quarantine that grows the
 // resident size by itself; the quarantine is turned off for the child so
@@ -65,7 +67,7 @@ SimRun PlaySim(int difficulty) {
         close(fds[1]);
         setenv("ASAN_OPTIONS", asan.c_str(), 1);
         execl(sim.c_str(), sim.c_str(), "--difficulty", diff.c_str(), "--levels", levels.c_str(), "--seed", "7",
-              "--data", data.c_str(), "--rss", static_cast<char *>(nullptr));
+              "--data", data.c_str(), "--rss", "--plain", static_cast<char *>(nullptr));
         _exit(127);
     }
     close(fds[1]);

@@ -45,32 +45,23 @@ TEST(Sim, TheBotPlaysThirtyLevelsOnEasyWithoutAnError) {
     ASSERT_EQ(lines.size(), 30u) << out.text;
     const std::regex format(
         R"(level (\d+) layout (\d+) theme ([1-4]) updates (\d+) tiles (\d+) score (\d+) lives (-?\d) end (complete|0|2|4))");
-    int complete = 0;
-    int expectedLevel = 1;
-    // Levels painted out by the first game before it ended, -1 while it runs.
-    int firstGame = -1;
-    for (const std::string &line : lines) {
+    // One game: every level painted out in turn, the themes going round,
+    // the score only rising and never more than the three spare lives lost.
+    long long score = 0;
+    for (int level = 1; level <= 30; ++level) {
+        const std::string &line = lines[static_cast<size_t>(level - 1)];
         std::smatch m;
         ASSERT_TRUE(std::regex_match(line, m, format)) << line;
-        // Levels count up within a game; a new game starts again at level 1.
-        EXPECT_EQ(std::stoi(m[1]), expectedLevel) << line;
-        EXPECT_EQ(std::stoi(m[3]), (expectedLevel - 1) % 4 + 1) << line;
+        EXPECT_EQ(std::stoi(m[1]), level) << line;
+        EXPECT_EQ(std::stoi(m[3]), (level - 1) % 4 + 1) << line;
         const int tiles = std::stoi(m[5]);
-        EXPECT_GE(tiles, 216);
-        EXPECT_LE(tiles, 430);
-        if (m[8] == "complete") {
-            ++complete;
-            ++expectedLevel;
-        } else {
-            if (firstGame < 0) firstGame = expectedLevel - 1;
-            expectedLevel = 1;
-        }
+        EXPECT_GE(tiles, 216) << line;
+        EXPECT_LE(tiles, 430) << line;
+        EXPECT_GT(std::stoll(m[6]), score) << line;
+        score = std::stoll(m[6]);
+        EXPECT_GE(std::stoi(m[7]), 0) << line;
+        EXPECT_EQ(m[8], "complete") << out.text;
     }
-    if (firstGame < 0) firstGame = expectedLevel - 1;
-    // The bot keeps its lives through the first levels of a game, and most
-    // levels are painted out; the rest end a game.
-    EXPECT_GE(firstGame, 6) << out.text;
-    EXPECT_GE(complete, 24) << out.text;
 }
 
 TEST(Sim, TheSameSeedPlaysTheSameGameByteForByte) {

@@ -1,6 +1,7 @@
 // plimwick-sim: plays Plimwick headless with a bot, one line per level.
-//   plimwick-sim [--difficulty 1..3] [--seed N] [--levels N] [--data DIR] [--rss]
-// The same arguments always print the same lines.
+//   plimwick-sim [--difficulty 1..3] [--seed N] [--levels N] [--data DIR] [--rss] [--plain]
+// The same arguments always print the same lines. --plain has the bot play
+// without looking ahead: weaker, many times faster, for long soak runs.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -11,7 +12,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: plimwick-sim [--difficulty 1..3] [--seed N] [--levels N] [--data DIR] [--rss]\n");
+    std::fprintf(stderr, "usage: plimwick-sim [--difficulty 1..3] [--seed N] [--levels N] [--data DIR] [--rss] [--plain]\n");
     return 2;
 }
 
@@ -40,6 +41,8 @@ int main(int argc, char **argv) {
             options.dataDir = argv[++i];
         } else if (arg == "--rss") {
             options.residentSize = true;
+        } else if (arg == "--plain") {
+            options.lookAhead = false;
         } else {
             return Usage();
         }

@@ -1,5 +1,7 @@
 #include "tools/sim/run.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -83,7 +85,7 @@ int Run(const RunOptions &options, std::ostream &out) {
     host.Start();
     host.FinishLoading();
 
-    Bot bot;
+    Bot bot(options.lookAhead);
     int held = 0;
     auto hold = [&](int key) {
         if (key == held) return;
@@ -102,7 +104,9 @@ int Run(const RunOptions &options, std::ostream &out) {
         Level level = Begin(host);
         while (ended < options.levels) {
             hold(bot.Choose());
+            const float livesBefore = Plr(plrLives);
             host.Update();
+            if (Plr(plrLives) < livesBefore && std::getenv("PLIM_BOT_DEBUG")) std::fprintf(stderr, "LIFE LOST at update %lld\n", host.Updates());
             if (static_cast<int>(Plr(plrLevel)) != level.number) {
                 Print(out, level, host, "complete", options.residentSize);
                 ++ended;
@@ -122,6 +126,7 @@ int Run(const RunOptions &options, std::ostream &out) {
         // Back through the game-over banner to the menus, where the next
         // game is chosen.
         hold(0);
+        if (std::getenv("PLIM_BOT_DEBUG")) std::fprintf(stderr, "IMAGINED %lld REAL %lld\n", bot.Imagined(), host.Updates());
         for (long long i = 0; i < kMenuUpdateLimit && bb_uzar_UZAR_GameMode != kModeMenus; ++i) host.Update();
     }
     return games;

@@ -12,6 +12,7 @@ struct RunOptions {
     int levels = 30;            // levels to play; a game that ends early is followed by another
     std::string dataDir;        // the data folder; empty for the one beside the executable
     bool residentSize = false;  // add the process's resident size to every line
+    bool lookAhead = true;      // the bot plays its way ahead before taking it
 };
 
 // One level's line: "level L layout N theme T updates U tiles K score S
