@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <string>
-#include <cstdio>
-#include <cstdlib>
 
 #include "framework/uzar.h"
 #include "game/enemies.h"
@@ -36,11 +33,11 @@ constexpr int kSearchRest = 2;
 constexpr int kWait = 8;
 // A way proven ahead is looked at again when this many updates are left.
 constexpr size_t kReplan = kHorizon / 2;
-// Wandering ways tried when no plain one keeps the hopper alive, and how
-// often (in 100) they leave the basic way at a hop.
-constexpr int kWanderings = 16;
-// Ways with one choice changed tried at most when the plain way loses.
+// Ways with one choice changed tried at most when the plain way is bad.
 constexpr int kTries = 48;
+// Wandering ways tried when no other keeps the hopper alive, and how often
+// (in 100) they leave the basic way at a hop.
+constexpr int kWanderings = 16;
 constexpr unsigned kWander = 30;
 
 struct Step {
@@ -366,9 +363,9 @@ int Bot::Choose() {
         Way w = Play({}, Then{flee, false});
         if (w.value > best.value) best = std::move(w);
     }
-    // The way loses a life ahead: change one choice along it, the earliest
-    // first (a different hop or a short wait), and play the basic way on
-    // from there, until a way keeps the hopper alive.
+    // The way loses a life ahead or ends cramped: change one choice along
+    // it, the earliest first (a different hop or a short wait), and play the
+    // basic way on from there, until a way is good.
     const Way failed = best;
     int tries = 0;
     for (const auto &[at, cell] : failed.decisions) {

@@ -1,11 +1,13 @@
 // A player for the headless runs. It looks at the game's state the way a
 // player looks at the screen and answers with the one direction key to hold.
-// Its way of playing: hop towards the nearest unpainted tile (or item) by
-// hop distance, stepping around the cells next to an enemy. Where an enemy
-// is near it first plays that way ahead on a set-aside copy of the game
-// (the game's own update code, so the look-ahead is exact) and, if the way
-// loses a life, tries the other first hops, then pairs of hops, and takes
-// the one that keeps the hopper alive longest and paints most.
+// Its basic way of playing: hop towards the nearest unpainted tile (or item)
+// by hop distance, going round the tiles next to an enemy. Where an enemy is
+// near it first plays its way ahead on a set-aside copy of the game (the
+// game's own update code, so the look-ahead is exact) and keeps to a way
+// proven there. A way that loses a life, or ends with little room ahead of
+// the enemies, is replaced: by running from the enemies for a while, by
+// changing one choice along it, or by wandering from it at random, taking
+// the way that keeps the hopper alive, leaves it room and paints most.
 #pragma once
 
 #include <cstddef>
