@@ -10,11 +10,6 @@
 namespace playtest {
 namespace {
 
-using plimsim::kKeyDown;
-using plimsim::kKeyLeft;
-using plimsim::kKeyRight;
-using plimsim::kKeyUp;
-
 // Everything the play moves on: the hopper, the objects, the particles, the
 // tiles, the generator and the end of the game.
 std::vector<float> Fingerprint() {

@@ -19,6 +19,11 @@
 
 namespace playtest {
 
+using plimsim::kKeyDown;
+using plimsim::kKeyLeft;
+using plimsim::kKeyRight;
+using plimsim::kKeyUp;
+
 inline std::string DataDir() { return std::string(PLIM_BUILD_DIR) + "/data"; }
 
 inline float &P(int slot) { return tower::Plr(slot); }

@@ -10,11 +10,6 @@
 namespace playtest {
 namespace {
 
-using plimsim::kKeyDown;
-using plimsim::kKeyLeft;
-using plimsim::kKeyRight;
-using plimsim::kKeyUp;
-
 struct Dir {
     int key, dx, dy;
 };

@@ -16,48 +16,48 @@ namespace {
 // The grid entries the tower uses: the cells of 38 columns by 28 rows.
 constexpr int kGridUsed = ((kTowerColumns - 1) + kCellsPerRow * (kTowerRows - 1)) * kCellRecord + kCellRecord;
 
-void Save(const Array<float> &from, int count, std::vector<float> &to) {
-    to.assign(from.Data(), from.Data() + std::min(count, from.Length()));
+struct Part {
+    Array<float> *array;
+    int count;
+};
+
+// The arrays the play moves on, each as far as the play uses it.
+std::vector<Part> Arrays() {
+    return {{&bb_uzar_grid, kGridUsed},
+            {&bb_uzar_plr, bb_uzar_plr.Length()},
+            {&bb_uzar_obj, bb_uzar_obj.Length()},
+            {&bb_uzar_part, bb_uzar_part.Length()},
+            {&bb_uzar_UZAR_DrawStyle, bb_uzar_UZAR_DrawStyle.Length()},
+            {&bb_uzar_UZAR_Data, bb_uzar_UZAR_Data.Length()},
+            {&bb_uzar_UZAR_Control, bb_uzar_UZAR_Control.Length()}};
 }
 
-void Load(const std::vector<float> &from, Array<float> &to) {
-    std::copy(from.begin(), from.end(), to.Data());
+// The single values it moves on. (The music's pause and resume also reach
+// the audio device; the headless host has none.)
+std::vector<int *> Values() {
+    return {&bb_random_Seed,      &bb_uzar_UZAR_EndofGame,    &bb_uzar_UZAR_EndReason, &bb_uzar_UZAR_Partto,
+            &bb_uzar_UZAR_LChan, &bb_uzar_UZAR_MusicPlaying, &bb_uzar_Sprtup};
 }
 
 }  // namespace
 
 void Lookahead::Capture() {
-    Save(bb_uzar_grid, kGridUsed, grid_);
-    Save(bb_uzar_plr, bb_uzar_plr.Length(), plr_);
-    Save(bb_uzar_obj, bb_uzar_obj.Length(), obj_);
-    Save(bb_uzar_part, bb_uzar_part.Length(), part_);
-    Save(bb_uzar_UZAR_DrawStyle, bb_uzar_UZAR_DrawStyle.Length(), style_);
-    Save(bb_uzar_UZAR_Data, bb_uzar_UZAR_Data.Length(), data_);
-    Save(bb_uzar_UZAR_Control, bb_uzar_UZAR_Control.Length(), control_);
-    seed_ = bb_random_Seed;
-    endOfGame_ = bb_uzar_UZAR_EndofGame;
-    endReason_ = bb_uzar_UZAR_EndReason;
-    partTo_ = bb_uzar_UZAR_Partto;
-    channel_ = bb_uzar_UZAR_LChan;
-    music_ = bb_uzar_UZAR_MusicPlaying;
-    sprites_ = bb_uzar_Sprtup;
+    const std::vector<Part> arrays = Arrays();
+    arrays_.resize(arrays.size());
+    for (size_t i = 0; i < arrays.size(); ++i) {
+        const float *from = arrays[i].array->Data();
+        arrays_[i].assign(from, from + std::min(arrays[i].count, arrays[i].array->Length()));
+    }
+    values_.clear();
+    for (int *value : Values()) values_.push_back(*value);
 }
 
 void Lookahead::Restore() const {
-    Load(grid_, bb_uzar_grid);
-    Load(plr_, bb_uzar_plr);
-    Load(obj_, bb_uzar_obj);
-    Load(part_, bb_uzar_part);
-    Load(style_, bb_uzar_UZAR_DrawStyle);
-    Load(data_, bb_uzar_UZAR_Data);
-    Load(control_, bb_uzar_UZAR_Control);
-    bb_random_Seed = seed_;
-    bb_uzar_UZAR_EndofGame = endOfGame_;
-    bb_uzar_UZAR_EndReason = endReason_;
-    bb_uzar_UZAR_Partto = partTo_;
-    bb_uzar_UZAR_LChan = channel_;
-    bb_uzar_UZAR_MusicPlaying = music_;
-    bb_uzar_Sprtup = sprites_;
+    const std::vector<Part> arrays = Arrays();
+    for (size_t i = 0; i < arrays_.size(); ++i)
+        std::copy(arrays_[i].begin(), arrays_[i].end(), arrays[i].array->Data());
+    const std::vector<int *> values = Values();
+    for (size_t i = 0; i < values_.size(); ++i) *values[i] = values_[i];
 }
 
 void Lookahead::Step(int key) {

@@ -23,8 +23,8 @@ public:
     static void Step(int key);
 
 private:
-    std::vector<float> grid_, plr_, obj_, part_, style_, data_, control_;
-    int seed_ = 0, endOfGame_ = 0, endReason_ = 0, partTo_ = 0, channel_ = 0, music_ = 0, sprites_ = 0;
+    std::vector<std::vector<float>> arrays_;
+    std::vector<int> values_;
 };
 
 }  // namespace plimsim
