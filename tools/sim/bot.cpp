@@ -17,20 +17,28 @@ using tower::Plr;
 
 constexpr int kCells = kTowerColumns * kTowerRows;
 constexpr int kFar = 10000;
-// Updates played ahead of every choice that is checked. A hop takes 8.
+// A hop takes this many updates.
+constexpr int kHopUpdates = 8;
+// Updates played ahead of every choice that is checked.
 constexpr int kHorizon = 192;
 // An enemy this many hops (by cells, ignoring walls) from the hopper is near
 // enough to check the way ahead.
 constexpr int kNear = 12;
-// A power-up with this long left keeps the enemies harmless for the next hop.
+// A power-up with this long left keeps the enemies harmless for the next hop,
+// and with this long for the hops that judging the room looks at.
 constexpr float kPowerLeft = 16;
+constexpr float kPowerRoomLeft = 60;
+// How far (in cells) an enemy's reach is followed when judging the room, and
+// the updates to spare before it could arrive.
+constexpr int kReachCells = 24;
+constexpr int kReachMargin = 4;
 // A way that ends with this many cells within the hopper's reach ahead of
 // every enemy leaves room enough; less is a trap closing.
 constexpr int kRoomy = 36;
 // Choices to let pass after a search that found no way without a loss.
 constexpr int kSearchRest = 2;
 // Waiting is tried for this many updates.
-constexpr int kWait = 8;
+constexpr int kWait = kHopUpdates;
 // A way proven ahead is looked at again when this many updates are left.
 constexpr size_t kReplan = kHorizon / 2;
 // Ways with one choice changed tried at most when the plain way is bad.
@@ -53,7 +61,8 @@ bool IsItem(const float *o) { return o[objType] > 10 && o[objType] < 20; }
 // Whether the next update may start a hop, and from which cell: the hopper
 // reads the keys between hops and also in the update that lands one.
 bool DecisionCell(int &x, int &y) {
-    if (Plr(plrDone) != 0 || bb_uzar_UZAR_EndofGame != 0 || Plr(plrBuild) > 1 || Plr(plrDrop) < -8) return false;
+    if (Plr(plrDone) != 0 || bb_uzar_UZAR_EndofGame != 0 || Plr(plrBuild) > 1 || Plr(plrDrop) < -kHopUpdates)
+        return false;
     const float sx = Plr(plrStepX), sy = Plr(plrStepY);
     if ((sx != 0 || sy != 0) && std::fabs(sx) < 0.875f && std::fabs(sy) < 0.875f) return false;
     x = static_cast<int>(Plr(plrCellX)) + (sx > 0) - (sx < 0);
@@ -61,8 +70,8 @@ bool DecisionCell(int &x, int &y) {
     return IsTile(x, y);
 }
 
-// How close the nearest harmful enemy comes to (x, y), in cells along the
-// nearer axis' far side (the larger of the two offsets).
+// How close the nearest harmful enemy is to (x, y): the larger of its two
+// offsets in cells (a catch needs both below 1).
 float EnemyGap(float x, float y) {
     if (Plr(plrPower) > kPowerLeft) return kFar;
     float gap = kFar;
@@ -129,14 +138,14 @@ bool EnemyNear(int x, int y) {
 // each tile, going its fastest by the shortest way.
 void EnemyTimes(std::array<float, kCells> &enemy) {
     enemy.fill(static_cast<float>(kFar));
-    if (Plr(plrPower) > 60) return;
+    if (Plr(plrPower) > kPowerRoomLeft) return;
     std::array<int, kCells> depth{}, queue{};
     for (int k = 0; k < kObjects; ++k) {
         const float *o = bb_uzar_obj.Data() + k * kObjRecord;
         if (!IsEnemy(o)) continue;
         const int ex = static_cast<int>(o[objCellX]), ey = static_cast<int>(o[objCellY]);
         if (!IsTile(ex, ey)) continue;
-        const float cellTime = 8 / std::fmax(o[objSpeed], 0.5f);
+        const float cellTime = kHopUpdates / std::fmax(o[objSpeed], 0.5f);
         depth.fill(-1);
         int head = 0, tail = 0;
         depth[ex + kTowerColumns * ey] = 0;
@@ -145,7 +154,7 @@ void EnemyTimes(std::array<float, kCells> &enemy) {
             const int at = queue[head++];
             const float t = static_cast<float>(depth[at] - 1) * cellTime;
             if (t < enemy[at]) enemy[at] = t;
-            if (depth[at] >= 24) continue;
+            if (depth[at] >= kReachCells) continue;
             const int x = at % kTowerColumns, y = at / kTowerColumns;
             for (const Step &s : kSteps) {
                 const int nx = x + s.dx, ny = y + s.dy;
@@ -179,7 +188,8 @@ int Room(int cap) {
             const int nx = x + s.dx, ny = y + s.dy;
             if (!IsTile(nx, ny)) continue;
             const int n = nx + kTowerColumns * ny;
-            if (depth[n] >= 0 || !(enemy[n] > static_cast<float>((depth[at] + 1) * 8 + 4))) continue;
+            const float arrive = static_cast<float>((depth[at] + 1) * kHopUpdates + kReachMargin);
+            if (depth[n] >= 0 || !(enemy[n] > arrive)) continue;
             depth[n] = depth[at] + 1;
             queue[tail++] = n;
         }
@@ -192,7 +202,7 @@ int Flee(int x, int y) {
     std::array<float, kCells> enemy{};
     EnemyTimes(enemy);
     int best = 0;
-    float bestTime = enemy[x + kTowerColumns * y] - 8;
+    float bestTime = enemy[x + kTowerColumns * y] - kHopUpdates;
     for (const Step &s : kSteps) {
         const int nx = x + s.dx, ny = y + s.dy;
         if (!IsTile(nx, ny)) continue;
