@@ -77,7 +77,7 @@ int bb_uzar_DefaultCredits() {
     bb_uzar_AddCredit("Graphics", "Every picture painted by", "plim-assets", "from tools/assets", "");
     bb_uzar_AddCredit("Sound Effects", "Every sound synthesised by", "plim-assets", "from tools/assets", "");
     bb_uzar_AddCredit("Music", "Every tune synthesised by", "plim-assets", "from tools/assets", "");
-    bb_uzar_AddCredit("Levels", "300 tower layouts written by", "plim-levelgen", "from tools/levelgen",
+    bb_uzar_AddCredit("Levels", "300 tower layouts written by", "plim-levelgen", "from tools/layoutgen",
                       "2 drawn by hand, 298 generated");
     bb_uzar_AddCredit("Font", "DejaVu Fonts", "(c) 2003 Bitstream, Inc.", "DejaVu changes are", "in the public domain");
     bb_uzar_AddCredit("Window and Input", "GLFW", "(c) 2002-2006 Marcus Geelnard", "(c) 2006-2019 Camilla Loewy",

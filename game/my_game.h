@@ -1,13 +1,13 @@
 // The game's application object. It keeps no game state of its own: the
 // state lives in the framework's module globals. Its methods are spread over
 // one file per screen or mechanism:
-//   my_game.cpp  start-up, staged loader and loading screen, update dispatch,
+//   flow.cpp     start-up, staged loader and loading screen, update dispatch,
 //                starting a game and returning to the menus
-//   menus.cpp    the title menus
-//   level.cpp    level set-up
+//   title_menus.cpp the title menus
+//   level_setup.cpp level set-up
 //   play.cpp     the play update: tower, hopper, clock, level completion
 //   enemies.cpp  enemies and bonus items (free functions used by play.cpp)
-//   online.cpp   online score reports and replies
+//   online_client.cpp online score reports and replies
 #pragma once
 
 #include "engine/app/app.h"
@@ -22,23 +22,23 @@ public:
     int p_OnRender() override;
     int p_OnHttpRequestComplete(c_HttpRequest *request) override;
 
-    // Flow (my_game.cpp).
+    // Flow (flow.cpp).
     int p_LoadScreen();
     int p_GotoGame();
     int p_GotoMenu();
 
-    // Levels and play (level.cpp, play.cpp, enemies.cpp).
+    // Levels and play (level_setup.cpp, play.cpp, enemies.cpp).
     int p_GetLev();
     int p_Game();
 
-    // Title menus (menus.cpp).
+    // Title menus (title_menus.cpp).
     int p_MainMenu();
     int p_Menu_A();
     int p_Menu_A_Plus();
     int p_Menu_Basic(Array<String> entries);
     int p_TBut(float x, float y, String text, int state, int height);
 
-    // Online scores (online.cpp).
+    // Online scores (online_client.cpp).
     int p_SendScores(int mode);
     int p_GetURL(String prefix, String text, int escape);
     int p_ManageOnline(String reply);

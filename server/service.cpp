@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "server/connection.h"
+#include "server/http_connection.h"
 
 namespace scores {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "server/access_log.h"
 #include "server/config.h"
-#include "server/leaderboard.h"
+#include "server/board_cache.h"
 #include "server/rate_limit.h"
 #include "server/report.h"
 #include "server/store.h"

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/leaders.h"
+#include "server/top_players.h"
 #include "server/sql.h"
 #include "server/store.h"
 

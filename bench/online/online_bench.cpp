@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "framework/online.h"
+#include "framework/report_keyword.h"
 #include "framework/uzar.h"
 #include "game/my_game.h"
 

@@ -10,7 +10,7 @@
 #include "engine/net/http.h"
 #include "framework/uzar.h"
 #include "game/my_game.h"
-#include "game/online.h"
+#include "game/online_client.h"
 
 namespace {
 

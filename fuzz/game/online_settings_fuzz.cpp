@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "engine/net/databuffer.h"
-#include "game/online.h"
+#include "game/online_client.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "server/report.h"
-#include "server/tables.h"
+#include "server/board_render.h"
 #include "tests/server/encode.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/levels.h"
+#include "game/layouts.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <string>
 
-#include "framework/online.h"
+#include "framework/report_keyword.h"
 #include "framework/scramble.h"
 #include "framework/uzar.h"
 #include "game/my_game.h"
-#include "game/online.h"
+#include "game/online_client.h"
 #include "tests/framework/fixture.h"
 #include "tests/net/loopback.h"
 #include "tests/net/printers.h"

@@ -8,7 +8,7 @@
 #include "server/config.h"
 #include "server/rate_limit.h"
 #include "server/report.h"
-#include "server/tables.h"
+#include "server/board_render.h"
 #include "tests/server/encode.h"
 
 using namespace scores;

@@ -17,7 +17,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
-#include "game/levels.h"
+#include "game/layouts.h"
 #include "tools/art/advances.h"
 #include "tools/art/canvas.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "framework/uzar.h"
-#include "game/levels.h"
+#include "game/layouts.h"
 #include "game/tower.h"
 #include "tools/sim/bot.h"
 #include "tools/sim/host.h"

@@ -1,6 +1,6 @@
-#include "server/leaderboard.h"
+#include "server/board_cache.h"
 
-#include "server/tables.h"
+#include "server/board_render.h"
 
 namespace scores {
 

@@ -2,7 +2,7 @@
 // 1064 characters per layout.
 #include <cstdio>
 
-#include "game/levels.h"
+#include "game/layouts.h"
 
 int main() {
     for (int i = 0; i < bb_levs_Count; ++i) std::printf("%s\n", bb_levs_GetLevDat(i).ToUtf8().c_str());

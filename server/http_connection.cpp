@@ -1,4 +1,4 @@
-#include "server/connection.h"
+#include "server/http_connection.h"
 
 #include <fcntl.h>
 #include <netdb.h>

@@ -1,4 +1,4 @@
-#include "server/tables.h"
+#include "server/board_render.h"
 
 namespace scores {
 namespace {

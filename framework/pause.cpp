@@ -1,4 +1,4 @@
-#include "framework/ingame.h"
+#include "framework/pause.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/graphics/graphics.h"
-#include "game/levels.h"
+#include "game/layouts.h"
 #include "tests/game/play_fixture.h"
 
 namespace playtest {

@@ -1,4 +1,4 @@
-// Writes game/levels.cpp: the two hand-made tower layouts followed by 298
+// Writes game/layouts.cpp: the two hand-made tower layouts followed by 298
 // generated ones. The generator is seeded, so the same program always writes
 // the same file; the file is committed as source and the game never runs this.
 //
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/levelgen/grid.h"
+#include "tools/layoutgen/grid.h"
 
 using namespace levelgen;
 
@@ -25,7 +25,7 @@ namespace {
 
 // The two layouts every copy of the game starts its list with.
 const char *const kFixed[2] = {
-#include "tools/levelgen/fixed_layouts.inc"
+#include "tools/layoutgen/fixed_layouts.inc"
 };
 
 constexpr int kLayouts = 300;
@@ -259,9 +259,9 @@ Grid Candidate(Rng &r, bool mirrored, bool emptyMiddle) {
 void Write(const std::vector<Grid> &layouts, std::FILE *out) {
     std::fprintf(out,
                  "// The 300 tower layouts: 28 rows of 38 cells each, '1' a tile and '0' open\n"
-                 "// space. Written by tools/levelgen (plim-levelgen game/levels.cpp); layouts 0\n"
+                 "// space. Written by tools/layoutgen (plim-levelgen game/layouts.cpp); layouts 0\n"
                  "// and 1 are hand-made, the others come from its seeded generator.\n"
-                 "#include \"game/levels.h\"\n\n"
+                 "#include \"game/layouts.h\"\n\n"
                  "namespace {\n\n"
                  "const char *const kLayouts[bb_levs_Count] = {\n");
     for (std::size_t i = 0; i < layouts.size(); ++i) {

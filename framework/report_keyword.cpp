@@ -1,4 +1,4 @@
-#include "framework/online.h"
+#include "framework/report_keyword.h"
 
 #include <climits>
 

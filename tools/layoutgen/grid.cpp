@@ -1,4 +1,4 @@
-#include "tools/levelgen/grid.h"
+#include "tools/layoutgen/grid.h"
 
 #include <vector>
 

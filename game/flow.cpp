@@ -9,7 +9,7 @@
 #include "engine/graphics/graphics.h"
 #include "engine/net/async.h"
 #include "framework/uzar.h"
-#include "game/online.h"
+#include "game/online_client.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The 300 tower layouts: 28 rows of 38 cells each, '1' a tile and '0' open
-// space. Written by tools/levelgen (plim-levelgen game/levels.cpp); layouts 0
+// space. Written by tools/layoutgen (plim-levelgen game/layouts.cpp); layouts 0
 // and 1 are hand-made, the others come from its seeded generator.
-#include "game/levels.h"
+#include "game/layouts.h"
 
 namespace {
 

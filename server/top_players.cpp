@@ -1,4 +1,4 @@
-#include "server/leaders.h"
+#include "server/top_players.h"
 
 #include <algorithm>
 

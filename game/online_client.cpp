@@ -2,7 +2,7 @@
 // request whose query carries the game number and the scrambled, escaped
 // report; the reply is a text of "{"-separated fields that fills the online
 // mirror of the score tables.
-#include "game/online.h"
+#include "game/online_client.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/app/bbgame.h"
-#include "framework/online.h"
+#include "framework/report_keyword.h"
 #include "framework/profile.h"
 #include "framework/state.h"
 #include "game/my_game.h"

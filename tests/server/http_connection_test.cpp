@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/connection.h"
+#include "server/http_connection.h"
 
 namespace {
 

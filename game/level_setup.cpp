@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "framework/uzar.h"
-#include "game/levels.h"
+#include "game/layouts.h"
 #include "game/my_game.h"
 #include "game/tower.h"
 
