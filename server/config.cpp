@@ -56,7 +56,21 @@ bool Apply(const std::string &key, const std::string &value, Config &c) {
     if (key == "listen") return !value.empty() && (c.listen = value, true);
     if (key == "port") return ReadNumber(value, c.port, 0, 65535);
     if (key == "threads") return ReadNumber(value, c.threads, 1, 1024);
-    if (key == "read_timeout") return ReadNumber(value, c.readTimeoutSeconds, 1, 300);
+    // The older single setting for reading a request.
+    if (key == "read_timeout")
+        return ReadNumber(value, c.headTimeoutSeconds, 1, 300) && ReadNumber(value, c.bodyTimeoutSeconds, 1, 300);
+    if (key == "head_timeout") return ReadNumber(value, c.headTimeoutSeconds, 1, 300);
+    if (key == "body_timeout") return ReadNumber(value, c.bodyTimeoutSeconds, 1, 300);
+    if (key == "keep_alive_timeout") return ReadNumber(value, c.keepAliveTimeoutSeconds, 1, 300);
+    if (key == "write_timeout") return ReadNumber(value, c.writeTimeoutSeconds, 1, 300);
+    if (key == "keep_alive_requests") return ReadNumber(value, c.keepAliveRequests, 1, 1'000'000);
+    if (key == "max_head_bytes") return ReadNumber(value, c.maxHeadBytes, 1024, 1 << 20);
+    // The request reader behind the loop takes no longer line than this.
+    if (key == "max_line_bytes") return ReadNumber(value, c.maxLineBytes, 256, 8192);
+    if (key == "max_headers") return ReadNumber(value, c.maxHeaders, 1, 1000);
+    if (key == "max_body_bytes") return ReadNumber(value, c.maxBodyBytes, 0, 64 << 20);
+    if (key == "max_connections") return ReadNumber(value, c.maxConnections, 1, 1'000'000);
+    if (key == "connections_per_address") return ReadNumber(value, c.connectionsPerAddress, 0, 1'000'000);
     if (key == "store") return (value == "sqlite" || value == "postgresql") && (c.store = value, true);
     if (key == "sqlite_path") return !value.empty() && (c.sqlitePath = value, true);
     if (key == "sqlite_synchronous") return (value == "normal" || value == "full") && (c.sqliteSync = value, true);

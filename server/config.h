@@ -21,8 +21,20 @@ struct Limits {
 struct Config {
     std::string listen = "127.0.0.1";
     int port = 8513;   // the game build's default server address; 0 picks a free port (tests)
-    int threads = 16;  // connections served at once
-    int readTimeoutSeconds = 5;
+    int threads = 16;  // requests answered at once (worker threads)
+
+    // Connections: every client is held by one event loop, whatever it does.
+    int headTimeoutSeconds = 10;      // the whole request head
+    int bodyTimeoutSeconds = 10;      // the whole request body
+    int keepAliveTimeoutSeconds = 5;  // idle between two requests
+    int writeTimeoutSeconds = 10;     // the whole reply
+    int keepAliveRequests = 1000;     // requests on one connection
+    int maxHeadBytes = 16384;         // request line and headers
+    int maxLineBytes = 8192;          // one line of the head
+    int maxHeaders = 64;
+    int maxBodyBytes = 4096;  // on every route
+    int maxConnections = 10000;
+    int connectionsPerAddress = 64;  // 0: no limit
 
     std::string store = "sqlite";  // "sqlite" or "postgresql"
     std::string sqlitePath = "plimwick-scores.db";

@@ -1,80 +1,135 @@
-// How the server talks on one client connection. cpp-httplib still reads
-// and answers every request; what changes is the socket under it. The
-// library's own loop waits for each read and each write with poll() first
-// and sends a reply's head and body in two calls, which on a busy server
-// costs more than the request itself. Here a connection reads with a
-// blocking recv() bounded by a receive timeout, and gathers what a request's
-// answer writes to send it in one call once the request is done (or before
-// the connection next waits to read, so an interim "100 Continue" still goes
-// out in time).
+// How the server holds its client connections. One thread waits on every
+// connection at once with epoll and does nothing but read and write them:
+// an idle or slow client costs a file descriptor and a few hundred bytes,
+// never a thread. The loop frames each request itself (server/
+// request_reader.h), with a deadline for the whole head and for the body and
+// every size limit checked as bytes arrive; only a whole request goes to the
+// pool of worker threads, where cpp-httplib reads it from memory, runs the
+// routes and writes its reply into memory. A slow store therefore holds a
+// worker, never the reading or writing of other connections.
+//
+// Refusals the loop makes itself (408, 411, 413, 414, 431, and 503 when the
+// connection limits are reached) and clients leaving mid-request (logged as
+// 499) go to the refusal log; requests that reach the routes go to the
+// library's logger as before. A connection whose stream is in doubt after a
+// refusal, or that reached its request limit, is closed gracefully: the
+// reply goes out, the server ends its side and reads (and drops) what the
+// client still sends for a short while, so the client's own close never
+// resets replies it has not read yet.
 #pragma once
 
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "server/request_reader.h"
 
 namespace scores {
 
-// One client connection as cpp-httplib's request reader and reply writer
-// see it.
-class Connection final : public httplib::Stream {
-public:
-    // `listening` is the server's listening socket, which the server sets to
-    // -1 when it stops: a connection waiting to read gives up then, instead
-    // of holding the stop back until its client goes quiet.
-    Connection(int fd, const std::atomic<int> &listening, int keepAliveSeconds, int readTimeoutSeconds);
-    ~Connection() override = default;
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-
-    // The next read starts a new request: until its first byte comes, the
-    // wait is the idle time allowed between two requests.
-    void AwaitRequest() { awaiting_ = true; }
-    // Sends whatever was written and not sent yet; false when the client
-    // cannot be written to (it left, or stopped reading for too long).
-    bool Flush();
-    // True once a read failed or ran out of time, or the client ended its
-    // side: where the next request would start is unknown, so the
-    // connection ends once what was written is sent.
-    bool Broken() const { return broken_; }
-
-    bool is_readable() const override;
-    bool is_writable() const override;
-    ssize_t read(char *ptr, std::size_t size) override;
-    ssize_t write(const char *ptr, std::size_t size) override;
-    void get_remote_ip_and_port(std::string &ip, int &port) const override;
-    void get_local_ip_and_port(std::string &ip, int &port) const override;
-    int socket() const override { return fd_; }
-
-    // How long one blocking receive waits before the connection looks at
-    // the listening socket and its own time limit again.
-    static constexpr int kWaitSliceMs = 100;
-    // Beyond this much gathered reply, it is sent before more is written.
-    static constexpr std::size_t kMaxGathered = 64 << 10;
-    static constexpr std::size_t kReadBuffer = 4096;
-
-private:
-    // Reads more from the socket into the empty buffer: the byte count, 0 at
-    // the client's end of stream, -1 on an error or when the wait ran out.
-    ssize_t Fill();
-
-    const int fd_;
-    const std::atomic<int> &listening_;
-    const int keepAliveSlices_, readSlices_;
-    bool awaiting_ = false, broken_ = false;
-    char in_[kReadBuffer];
-    std::size_t inStart_ = 0, inEnd_ = 0;
-    std::string out_;
-    std::string remoteIp_, localIp_;
-    int remotePort_ = 0, localPort_ = 0;
+struct ConnectionSettings {
+    RequestLimits request;
+    int headTimeoutMs = 10'000;      // the whole head, from its first byte (or the connection's start)
+    int bodyTimeoutMs = 10'000;      // the whole body, from the end of the head
+    int keepAliveTimeoutMs = 5'000;  // idle between two requests
+    int writeTimeoutMs = 10'000;     // a whole reply, from its first byte sent
+    std::size_t keepAliveRequests = 1000;
+    std::size_t maxConnections = 10'000;
+    std::size_t connectionsPerAddress = 64;  // 0: no limit
+    int workers = 16;
 };
 
-// cpp-httplib's server with the connection loop above.
+// Lines the loop logs itself: address, method, path ("-" where not known),
+// status, reply size.
+using RefusalLogger =
+    std::function<void(std::string_view address, std::string_view method, std::string_view path, int status,
+                       std::size_t bytes)>;
+
+// cpp-httplib's server with the connection loop above. Handlers, the
+// pre-routing handler, the logger and the exception handler are set on it as
+// on any httplib::Server; its own listen functions are not used.
 class HttpServer final : public httplib::Server {
+public:
+    explicit HttpServer(const ConnectionSettings &settings);
+    ~HttpServer() override;
+    HttpServer(const HttpServer &) = delete;
+    HttpServer &operator=(const HttpServer &) = delete;
+
+    void SetRefusalLogger(RefusalLogger logger) { refusalLog_ = std::move(logger); }
+    // Listens on `host`:`port` (port 0: a free one) with the system's
+    // largest listen queue; the port, or 0 with `error` set.
+    int Bind(const std::string &host, int port, std::string &error);
+    // Serves until Stop; requests being answered are finished first.
+    void Run();
+    // From any thread or a signal watcher.
+    void Stop();
+
+    // How many connections are open now (for tests and the operator).
+    std::size_t OpenConnections() const { return open_.load(std::memory_order_relaxed); }
+
+    // Largest single read from a socket.
+    static constexpr std::size_t kReadChunk = 16 << 10;
+    // How long a closing connection's late bytes are read and dropped, and
+    // how many at most, before it is closed anyway.
+    static constexpr int kLingerMs = 2'000;
+    static constexpr std::size_t kLingerBytes = 1 << 20;
+
 private:
-    bool process_and_close_socket(int sock) override;
+    struct Connection;
+    struct Job {
+        Connection *connection;
+        std::string request;
+        bool last;  // the connection closes after this reply
+    };
+    struct Done {
+        Connection *connection;
+        std::string reply;
+        std::size_t sent;
+        bool close;
+    };
+
+    void Accept(std::int64_t now);
+    void Advance(Connection &c, std::int64_t now);
+    bool ReadMore(Connection &c, std::int64_t now);
+    void Dispatch(Connection &c, std::int64_t now);
+    void Refuse(Connection &c, int status, std::int64_t now);
+    void StartWriting(Connection &c, std::string reply, std::size_t sent, bool close, std::int64_t now);
+    void Linger(Connection &c, std::int64_t now);
+    void Close(Connection &c);
+    void Sweep(std::int64_t now);
+    void Completed(std::int64_t now);
+    void Work();
+    void Answer(Job &job, Done &done);
+    void LogRefusal(const Connection &c, int status, std::size_t bytes) const;
+
+    ConnectionSettings settings_;
+    RefusalLogger refusalLog_;
+    int listen_ = -1, epoll_ = -1, wake_ = -1;
+    bool listening_ = false;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> open_{0};
+    std::vector<std::unique_ptr<Connection>> connections_;  // by descriptor
+    std::unordered_map<std::string, std::size_t> perAddress_;
+    std::size_t closedSinceTrim_ = 0;
+
+    std::mutex jobsMutex_;
+    std::condition_variable jobsReady_;
+    std::deque<Job> jobs_;
+    bool workersStop_ = false;
+    std::mutex doneMutex_;
+    std::vector<Done> done_;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace scores

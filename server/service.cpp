@@ -24,21 +24,30 @@ void Fail(httplib::Response &res, int status, const char *text) {
 
 }  // namespace
 
+ConnectionSettings ScoreService::Connections(const Config &config) {
+    ConnectionSettings s;
+    s.request.maxHead = static_cast<std::size_t>(config.maxHeadBytes);
+    s.request.maxLine = static_cast<std::size_t>(config.maxLineBytes);
+    s.request.maxHeaders = static_cast<std::size_t>(config.maxHeaders);
+    s.request.maxBody = static_cast<std::size_t>(config.maxBodyBytes);
+    s.headTimeoutMs = config.headTimeoutSeconds * 1000;
+    s.bodyTimeoutMs = config.bodyTimeoutSeconds * 1000;
+    s.keepAliveTimeoutMs = config.keepAliveTimeoutSeconds * 1000;
+    s.writeTimeoutMs = config.writeTimeoutSeconds * 1000;
+    s.keepAliveRequests = static_cast<std::size_t>(config.keepAliveRequests);
+    s.maxConnections = static_cast<std::size_t>(config.maxConnections);
+    s.connectionsPerAddress = static_cast<std::size_t>(config.connectionsPerAddress);
+    s.workers = config.threads;
+    return s;
+}
+
 ScoreService::ScoreService(const Config &config, Store &store, const ReportDecoder &decoder)
     : config_(config),
       store_(store),
       decoder_(decoder),
       board_(store, config.boardSize, config.refreshMs),
       limiter_(config.reportsPerMinute, config.reportBurst),
-      server_(std::make_unique<HttpServer>()) {
-    const int threads = config_.threads;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    server_->set_read_timeout(config_.readTimeoutSeconds, 0);
-    server_->set_write_timeout(config_.readTimeoutSeconds, 0);
-    server_->set_keep_alive_max_count(1000);
-    server_->set_keep_alive_timeout(5);
-    server_->set_tcp_nodelay(true);
-    server_->set_payload_max_length(4096);
+      server_(std::make_unique<HttpServer>(Connections(config))) {
     // Every request goes through Route, which answers it: nothing reaches
     // the library's own routing or file serving.
     server_->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
@@ -53,26 +62,25 @@ ScoreService::ScoreService(const Config &config, Store &store, const ReportDecod
             // Method, path (never the query, which carries the report) and status.
             log_->Line(req.remote_addr, req.method, req.path, res.status, res.body.size());
         });
+        // Requests the connection loop refuses before they reach a route,
+        // and clients that leave mid-request.
+        server_->SetRefusalLogger([this](std::string_view address, std::string_view method, std::string_view path,
+                                         int status, std::size_t bytes) {
+            log_->Line(address, method, path, status, bytes);
+        });
     }
 }
 
 ScoreService::~ScoreService() = default;
 
 bool ScoreService::Bind(std::string &error) {
-    if (config_.port == 0) {
-        port_ = server_->bind_to_any_port(config_.listen);
-        if (port_ > 0) return true;
-    } else if (server_->bind_to_port(config_.listen, config_.port)) {
-        port_ = config_.port;
-        return true;
-    }
-    error = "cannot listen on " + config_.listen + ":" + std::to_string(config_.port);
-    return false;
+    port_ = server_->Bind(config_.listen, config_.port, error);
+    return port_ > 0;
 }
 
-void ScoreService::Run() { server_->listen_after_bind(); }
+void ScoreService::Run() { server_->Run(); }
 
-void ScoreService::Stop() { server_->stop(); }
+void ScoreService::Stop() { server_->Stop(); }
 
 void ScoreService::Route(const httplib::Request &req, httplib::Response &res) {
     const std::string &path = req.path;

@@ -1,6 +1,7 @@
 // The HTTP side of the score server: the report path the game calls, the
 // leaderboard page, a health check, the per-address limit and the request
-// log. Runs cpp-httplib's server on a pool of threads.
+// log. Connections are held by one event loop; the routes run on a pool of
+// worker threads (server/http_connection.h).
 #pragma once
 
 #include <atomic>
@@ -15,12 +16,14 @@
 #include "server/store.h"
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 }  // namespace httplib
 
 namespace scores {
+
+class HttpServer;
+struct ConnectionSettings;
 
 class ScoreService {
 public:
@@ -37,6 +40,7 @@ public:
     void Stop();
 
 private:
+    static ConnectionSettings Connections(const Config &config);
     void Route(const httplib::Request &req, httplib::Response &res);
     void Report(const httplib::Request &req, httplib::Response &res);
 
@@ -46,7 +50,7 @@ private:
     Leaderboard board_;
     RateLimiter limiter_;
     std::unique_ptr<AccessLog> log_;  // null when the log is off
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<HttpServer> server_;
     int port_ = 0;
 };
 
