@@ -43,6 +43,6 @@ TEST_PACKAGES+=(desktop-file-utils appstream dpkg-dev lintian file)
 # start a throwaway PostgreSQL and look at its page in headless Chromium; its
 # benchmark loads it with wrk.
 BUILD_PACKAGES+=(libcpp-httplib-dev libsqlite3-dev libpq-dev)
-TEST_PACKAGES+=(postgresql chromium wrk)
+TEST_PACKAGES+=(postgresql chromium wrk iproute2)
 # The graphics benchmark measures the sprite path beside SDL2's renderer.
 TEST_PACKAGES+=(libsdl2-dev)

@@ -447,7 +447,7 @@ bool HttpServer::ReadMore(Connection &c, std::int64_t now) {
 void HttpServer::Dispatch(Connection &c, std::int64_t now) {
     (void)now;
     const std::size_t size = c.reader.Size();
-    Job job{&c, c.in.substr(0, size), ++c.requests >= settings_.keepAliveRequests};
+    Job job{&c, c.in.substr(0, size), c.reader.HeadSize(), ++c.requests >= settings_.keepAliveRequests};
     c.in.erase(0, size);
     if (c.in.empty() && c.in.capacity() > kKeptBuffer) std::string().swap(c.in);
     c.reader.Reset();
@@ -564,9 +564,19 @@ void HttpServer::Work() {
 
 void HttpServer::Answer(Job &job, Done &done) {
     Connection &c = *job.connection;  // the loop leaves it alone while busy
-    MemoryStream stream(job.request, c.address, c.port, c.fd);
+    // The library reads a body only for the routes it dispatches itself,
+    // after the handler that runs before them (which answers every request
+    // of the score server) has seen the request without it. So the body
+    // the loop framed is handed over with the head, as if no length had
+    // been sent, and the library finds nothing more to read.
+    const std::string_view whole(job.request);
+    MemoryStream stream(whole.substr(0, job.headSize), c.address, c.port, c.fd);
+    const auto setup = [&](httplib::Request &req) {
+        req.body.assign(whole.substr(job.headSize));
+        req.headers.erase("Content-Length");
+    };
     bool closed = false;
-    const bool ok = process_request(stream, job.last, closed, nullptr);
+    const bool ok = process_request(stream, job.last, closed, setup);
     done.close = !ok || job.last || closed || StreamInDoubt(stream.out);
     done.reply = std::move(stream.out);
     // Most replies fit the socket's buffer: sent here, the loop only has to

@@ -90,6 +90,7 @@ private:
     struct Job {
         Connection *connection;
         std::string request;
+        std::size_t headSize;
         bool last;  // the connection closes after this reply
     };
     struct Done {

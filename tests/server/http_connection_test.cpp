@@ -1,10 +1,11 @@
-// The server's own connection loop under cpp-httplib, in this process on
+// The server's connection loop with cpp-httplib behind it, in this process on
 // loopback with a few plain handlers: keep-alive, several requests in one
-// packet, requests that trickle in, the interim "100 Continue", replies
-// larger than what is gathered before sending, the client's address on every
-// request, the keep-alive limit and "Connection: close", a client that goes
-// quiet or leaves mid-request, and a stop while clients hold idle
-// connections.
+// packet, requests that trickle in, the interim "100 Continue" (once), bodies
+// handed to the routes, replies larger than the socket takes at once, the
+// client's address on every request, the keep-alive limit and "Connection:
+// close", a client that goes quiet or leaves mid-request (and how each is
+// logged), a handler that blocks while other connections are served, and a
+// stop while clients hold idle connections.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -91,6 +95,8 @@ public:
         }
         return closed_;
     }
+    // Everything read and not yet taken off as a reply.
+    const std::string &Received() const { return buffer_; }
 
 private:
     bool More() {
@@ -117,38 +123,77 @@ std::string Request(const std::string &path, const std::string &extra = "") {
 
 class ConnectionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        server_.Get("/echo", [](const httplib::Request &req, httplib::Response &res) {
+    static scores::ConnectionSettings Settings() {
+        scores::ConnectionSettings s;
+        s.headTimeoutMs = 1000;
+        s.bodyTimeoutMs = 1000;
+        s.keepAliveTimeoutMs = 60'000;
+        s.workers = 4;
+        return s;
+    }
+    void Start(const scores::ConnectionSettings &settings = Settings()) {
+        server_ = std::make_unique<scores::HttpServer>(settings);
+        server_->Get("/echo", [](const httplib::Request &req, httplib::Response &res) {
             res.set_content(req.get_param_value("text"), "text/plain");
         });
-        server_.Get("/peer", [](const httplib::Request &req, httplib::Response &res) {
+        server_->Get("/peer", [](const httplib::Request &req, httplib::Response &res) {
             res.set_content(req.remote_addr, "text/plain");
         });
-        server_.Get("/big", [](const httplib::Request &, httplib::Response &res) {
+        server_->Get("/big", [](const httplib::Request &, httplib::Response &res) {
             std::string body;
-            for (int i = 0; body.size() < 3 * scores::Connection::kMaxGathered; ++i) body += std::to_string(i) + ",";
+            for (int i = 0; body.size() < kBig; ++i) body += std::to_string(i) + ",";
             res.set_content(body, "text/plain");
         });
-        server_.Post("/echo", [](const httplib::Request &req, httplib::Response &res) {
+        server_->Get("/blocked", [this](const httplib::Request &, httplib::Response &res) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            blocked_ = true;
+            changed_.notify_all();
+            changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+            res.set_content("released", "text/plain");
+        });
+        server_->Post("/echo", [](const httplib::Request &req, httplib::Response &res) {
             res.set_content(req.body, "text/plain");
         });
-        server_.set_read_timeout(1, 0);
-        server_.set_keep_alive_max_count(1000);
-        server_.set_keep_alive_timeout(60);
-    }
-    void Start() {
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // The score server answers everything before the library's routing.
+        server_->set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+            if (req.path != "/early") return httplib::Server::HandlerResponse::Unhandled;
+            res.set_content(req.method + ":" + req.body, "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        server_->SetRefusalLogger(
+            [this](std::string_view address, std::string_view method, std::string_view path, int status, size_t) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                refusals_ += std::string(address) + " " + std::string(method) + " " + std::string(path) + " " +
+                             std::to_string(status) + "\n";
+            });
+        std::string error;
+        port_ = server_->Bind("127.0.0.1", 0, error);
+        ASSERT_GT(port_, 0) << error;
+        thread_ = std::thread([this] { server_->Run(); });
     }
     void TearDown() override {
-        server_.stop();
+        Release();
+        if (server_) server_->Stop();
         if (thread_.joinable()) thread_.join();
     }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    std::string Refusals() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return refusals_;
+    }
 
-    scores::HttpServer server_;
+    static constexpr size_t kBig = 4 << 20;  // more than loopback takes in one go
+    std::unique_ptr<scores::HttpServer> server_;
     std::thread thread_;
     int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool blocked_ = false, released_ = false;
+    std::string refusals_;
 };
 
 TEST_F(ConnectionTest, AnswersManyRequestsOnOneConnectionInOrder) {
@@ -173,8 +218,7 @@ TEST_F(ConnectionTest, ReadsRequestsThatArriveInPieces) {
     Start();
     Client client(port_);
     const std::string request = Request("/echo?text=trickled", "X-Filler: " + std::string(6000, 'x') + "\r\n");
-    // One byte at a time for the request line, then pieces that straddle
-    // the connection's read buffer.
+    // One byte at a time for the request line, then pieces.
     size_t at = 0;
     for (; at < 40; ++at) {
         ASSERT_TRUE(client.Send(request.substr(at, 1)));
@@ -196,16 +240,15 @@ TEST_F(ConnectionTest, SendsLargeRepliesWhole) {
         ASSERT_TRUE(client.Send(Request("/big")));
         const auto reply = client.Next();
         ASSERT_EQ(reply.status, 200);
-        ASSERT_GE(reply.body.size(), 3 * scores::Connection::kMaxGathered);
+        ASSERT_GE(reply.body.size(), kBig);
         EXPECT_EQ(reply.body.substr(0, 8), "0,1,2,3,");
-        const std::string tail = reply.body.substr(reply.body.size() - 16);
-        EXPECT_EQ(tail.back(), ',');
+        EXPECT_EQ(reply.body.back(), ',');
     }
 }
 
 // A client that asks before sending its body must get the interim answer
-// while the server waits for that body: it is not held back with the rest.
-TEST_F(ConnectionTest, SendsContinueBeforeWaitingForTheBody) {
+// while the server waits for that body, and only once.
+TEST_F(ConnectionTest, SendsContinueOnceBeforeWaitingForTheBody) {
     Start();
     Client client(port_);
     ASSERT_TRUE(client.Send("POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
@@ -213,11 +256,29 @@ TEST_F(ConnectionTest, SendsContinueBeforeWaitingForTheBody) {
     ASSERT_TRUE(client.ReadUntil("HTTP/1.1 100 Continue\r\n\r\n"));
     ASSERT_TRUE(client.Send("hello"));
     ASSERT_TRUE(client.ReadUntil("hello"));
+    ASSERT_TRUE(client.Send(Request("/echo?text=next", "Connection: close\r\n")));
+    ASSERT_TRUE(client.ReadUntil("next"));
+    EXPECT_TRUE(client.Closed());
+    EXPECT_EQ(client.Received().find("100 Continue", client.Received().find("100 Continue") + 1), std::string::npos);
+}
+
+// The routes see the body whether the library's routing or the handler
+// before it answers.
+TEST_F(ConnectionTest, HandsTheBodyToTheRoutes) {
+    Start();
+    Client client(port_);
+    ASSERT_TRUE(client.Send("POST /early HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4\r\n\r\nbody" +
+                            Request("/early") +
+                            "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\nxyz"));
+    EXPECT_EQ(client.Next().body, "POST:body");
+    EXPECT_EQ(client.Next().body, "GET:");
+    EXPECT_EQ(client.Next().body, "xyz");
 }
 
 TEST_F(ConnectionTest, ClosesWhenAskedAndAfterTheKeepAliveLimit) {
-    server_.set_keep_alive_max_count(3);
-    Start();
+    auto settings = Settings();
+    settings.keepAliveRequests = 3;
+    Start(settings);
     {
         Client client(port_);
         ASSERT_TRUE(client.Send(Request("/echo?text=x", "Connection: close\r\n")));
@@ -239,9 +300,19 @@ TEST_F(ConnectionTest, ClosesWhenAskedAndAfterTheKeepAliveLimit) {
 TEST_F(ConnectionTest, DropsClientsThatStallOrLeaveMidRequest) {
     Start();
     {
-        // Half a request, then nothing: dropped after the read timeout.
+        // Half a head, then nothing: refused at the head deadline.
         Client stalled(port_);
         ASSERT_TRUE(stalled.Send("GET /echo?text=half HTTP/1.1\r\nHost: 1"));
+        const auto reply = stalled.Next();
+        EXPECT_EQ(reply.status, 408);
+        EXPECT_NE(reply.head.find("Connection: close"), std::string::npos);
+        EXPECT_TRUE(stalled.Closed());
+    }
+    {
+        // A head, then half its body.
+        Client stalled(port_);
+        ASSERT_TRUE(stalled.Send("POST /echo HTTP/1.1\r\nContent-Length: 10\r\n\r\nhalf"));
+        EXPECT_EQ(stalled.Next().status, 408);
         EXPECT_TRUE(stalled.Closed());
     }
     {
@@ -252,6 +323,31 @@ TEST_F(ConnectionTest, DropsClientsThatStallOrLeaveMidRequest) {
     Client client(port_);
     ASSERT_TRUE(client.Send(Request("/echo?text=still")));
     EXPECT_EQ(client.Next().body, "still");
+    const std::string log = Refusals();
+    EXPECT_NE(log.find("127.0.0.1 GET /echo 408\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("127.0.0.1 POST /echo 408\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("127.0.0.1 GET /echo 499\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("text="), std::string::npos) << "never the query";
+}
+
+// A handler that does not return holds its worker only: other connections
+// are read, answered and refused meanwhile.
+TEST_F(ConnectionTest, ABlockedHandlerHoldsNoOtherConnection) {
+    Start();
+    Client blocked(port_);
+    ASSERT_TRUE(blocked.Send(Request("/blocked")));
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(10), [this] { return blocked_; }));
+    }
+    Client other(port_);
+    ASSERT_TRUE(other.Send(Request("/echo?text=meanwhile")));
+    EXPECT_EQ(other.Next().body, "meanwhile");
+    Client refused(port_);
+    ASSERT_TRUE(refused.Send("GET /" + std::string(9000, 'x') + " HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(refused.Next().status, 414);
+    Release();
+    EXPECT_EQ(blocked.Next().body, "released");
 }
 
 TEST_F(ConnectionTest, StopsWhileClientsHoldIdleConnections) {
@@ -262,9 +358,8 @@ TEST_F(ConnectionTest, StopsWhileClientsHoldIdleConnections) {
         ASSERT_TRUE(idle.back()->Send(Request("/echo?text=z")));
         EXPECT_EQ(idle.back()->Next().body, "z");
     }
-    // The keep-alive wait is a minute; the stop does not wait it out: the
-    // idle clients see their connections closed long before.
-    server_.stop();
+    // The keep-alive wait is a minute; the stop does not wait it out.
+    server_->Stop();
     for (auto &client : idle) EXPECT_TRUE(client->Closed());
     thread_.join();
 }
