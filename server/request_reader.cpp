@@ -37,7 +37,7 @@ bool Token(std::string_view s) {
     return true;
 }
 
-// The first `limit` characters of `s` as a log field.
+// The start of `s` as a log field.
 std::string Field(std::string_view s) {
     constexpr std::size_t kLongest = 128;
     return s.empty() ? std::string("-") : std::string(s.substr(0, kLongest));
@@ -70,8 +70,7 @@ RequestReader::Status RequestReader::Scan(std::string_view bytes) {
         std::string_view line = bytes.substr(lineStart_, end - lineStart_);
         lineStart_ = scanned_ = end + 1;
         if (line.size() > limits_.maxLine) return Refuse(lines_ == 0 ? 414 : 431);
-        if (end + 1 > limits_.maxHead && !(line.size() == 1 && line[0] == '\r'))
-            return Refuse(lines_ == 0 ? 414 : 431);
+        if (end + 1 > limits_.maxHead) return Refuse(lines_ == 0 ? 414 : 431);
         // Lines end in CR LF: a bare LF is where readers disagree about where
         // a head ends, so it is refused rather than guessed at.
         if (line.empty() || line.back() != '\r') return Refuse(400);

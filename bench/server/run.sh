@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Load figures of the score server on loopback, bounded in time (about 7
+# Load figures of the score server on loopback, bounded in time (about 9
 # runs of SECONDS each, plus about 40 s of set-up and the store alone):
 # reports per second and latency over SQLite and over PostgreSQL (a
-# throwaway server in a temporary folder), leaderboard pages per second, and
+# throwaway server in a temporary folder), each beside the store-free floor
+# (a route that touches no store, answered by the same server in the same
+# run) as reports/s ÷ floor/s, leaderboard pages per second, and
 # the server's own CPU time and context switches per request, which hold
 # whatever else the machine runs; then the SQLite store's CPU per report
 # without HTTP. The machine's load is printed before and after. Builds the
@@ -55,7 +57,7 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
 # virtual machine.
 switches() { cat /proc/"$server_pid"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {n += $2} END {print n + 0}'; }
 
-load() {  # label url [script [targets]]
+load() {  # label url [script [targets [floor]]]
   local out before after switched
   before="$(cpu_ticks)"
   switched="$(switches)"
@@ -75,9 +77,12 @@ load() {  # label url [script [targets]]
          'BEGIN { printf "%.0f", (n > 0 ? t * 1e6 / hz / n : 0) }')"
   cs="$(awk -v s="$switched" -v n="$requests" 'BEGIN { printf "%.2f", (n > 0 ? s / n : 0) }')"
   rps="$(awk '/Requests\/sec/ {print $2}' <<<"$out")"
+  last_rps="$rps"
   p50="$(awk '$1 == "50%" {print $2}' <<<"$out")"
   p99="$(awk '$1 == "99%" {print $2}' <<<"$out")"
   errors="$(grep -E 'Non-2xx|Socket errors' <<<"$out" | tr '\n' ' ' || true)"
+  # The floor's route answers 404 by design.
+  [ "${5:-}" = floor ] && errors="$(grep -E 'Socket errors' <<<"$out" | tr '\n' ' ' || true)"
   printf '%-36s %9s req/s  p50 %-8s p99 %-8s server CPU %4s us/req  %5s switches/req %s\n' "$1" "$rps" "$p50" \
     "$p99" "$cpu" "$cs" "$errors"
 }
@@ -85,16 +90,23 @@ load() {  # label url [script [targets]]
 echo "commit: $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)"
 echo "machine: $(nproc) cores; before: $(uptime)"
 echo "wrk: $THREADS threads, $CONNECTIONS connections, ${SECONDS_PER_RUN}s per run, 127.0.0.1 only"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+ratios=""
 start_server "store = sqlite
 sqlite_path = $WORK/scores.db"
+load "floor (no store), SQLite server" "http://127.0.0.1:$port/floor" "" "" floor
+floor="$last_rps"
 load "reports, SQLite, new players" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua"
+ratios+="SQLite new $(ratio "$last_rps" "$floor"); "
 load "reports, SQLite, returning players" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua" returning
+ratios+="SQLite returning $(ratio "$last_rps" "$floor"); "
 load "leaderboard page, SQLite" "http://127.0.0.1:$port/"
 stop_server
 start_server "store = sqlite
 sqlite_path = $WORK/scores_full.db
 sqlite_synchronous = full"
 load "reports, SQLite FULL, new players" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua"
+ratios+="SQLite FULL new $(ratio "$last_rps" "$floor"); "
 stop_server
 
 mkdir -p "$WORK/pg"
@@ -107,8 +119,12 @@ pg_started=1
 start_server "store = postgresql
 postgresql = host=127.0.0.1 port=$pg_port user=plim dbname=postgres
 postgresql_connections = 16"
+load "floor (no store), PostgreSQL server" "http://127.0.0.1:$port/floor" "" "" floor
+floor="$last_rps"
 load "reports, PostgreSQL, new players" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua"
+ratios+="PostgreSQL new $(ratio "$last_rps" "$floor"); "
 load "reports, PostgreSQL, returning" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua" returning
+ratios+="PostgreSQL returning $(ratio "$last_rps" "$floor")"
 load "leaderboard page, PostgreSQL" "http://127.0.0.1:$port/"
 stop_server
 # The SQLite store alone, from 16 threads (reports waiting together share a
@@ -117,4 +133,5 @@ stop_server
   --benchmark_min_time=2 2>/dev/null |
   awk '/^BM_/ { for (i = 1; i <= NF; ++i) if ($i ~ /^cpu_us_per_report=/) { split($i, v, "=");
         printf "%-48s %6.1f us CPU per report (store alone)\n", $1, v[2] } }'
+echo "reports/s ÷ floor/s (same server, same run): $ratios"
 echo "after: $(uptime)"
