@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -538,6 +539,7 @@ void HttpServer::Completed(std::int64_t now) {
 }
 
 void HttpServer::Work() {
+    pthread_setname_np(pthread_self(), "scores-worker");
     while (true) {
         Job job;
         {
