@@ -160,6 +160,7 @@ struct HttpServer::Connection {
     std::int64_t deadline = kNever;
     std::size_t requests = 0, drained = 0;
     bool readable = true, writable = true;  // until a call says otherwise (edge-triggered)
+    bool hungUp = false;  // the client ended its side (or the connection broke)
     bool closeAfter = false, bodyTimed = false, continued = false;
 };
 
@@ -271,6 +272,7 @@ void HttpServer::Run() {
             } else if (fd >= 0 && static_cast<std::size_t>(fd) < connections_.size() && connections_[fd]) {
                 Connection &c = *connections_[fd];
                 if (what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) c.readable = true;
+                if (what & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) c.hungUp = true;
                 if (what & (EPOLLOUT | EPOLLHUP | EPOLLERR)) c.writable = true;
                 Advance(c, now);
             }
@@ -430,6 +432,10 @@ bool HttpServer::ReadMore(Connection &c, std::int64_t now) {
     const ssize_t n = ::recv(c.fd, chunk, want, 0);
     if (n > 0) {
         c.in.append(chunk, static_cast<std::size_t>(n));
+        // A short read emptied the socket: the next bytes come with an event
+        // of their own, so no call is spent to hear that nothing is there.
+        // Unless the client has ended its side, which is told only once.
+        if (static_cast<std::size_t>(n) < want && !c.hungUp) c.readable = false;
         return true;
     }
     if (n < 0 && errno == EINTR) return true;

@@ -95,6 +95,8 @@ public:
         }
         return closed_;
     }
+    // Ends the client's side; it still reads.
+    void EndSending() { shutdown(fd_, SHUT_WR); }
     // Everything read and not yet taken off as a reply.
     const std::string &Received() const { return buffer_; }
 
@@ -295,6 +297,18 @@ TEST_F(ConnectionTest, ClosesWhenAskedAndAfterTheKeepAliveLimit) {
         }
         EXPECT_TRUE(client.Closed());
     }
+}
+
+// A client that sends its request and ends its side at once (in the same
+// packets) still gets its reply, and the server closes then rather than wait
+// out the keep-alive minute.
+TEST_F(ConnectionTest, AnswersAClientThatEndsItsSideAfterItsRequest) {
+    Start();
+    Client client(port_);
+    ASSERT_TRUE(client.Send(Request("/echo?text=last")));
+    client.EndSending();
+    EXPECT_EQ(client.Next().body, "last");
+    EXPECT_TRUE(client.Closed());
 }
 
 TEST_F(ConnectionTest, DropsClientsThatStallOrLeaveMidRequest) {
