@@ -147,20 +147,24 @@ struct HttpServer::Connection {
     Connection(int descriptor, std::string ip, int p, const RequestLimits &limits)
         : fd(descriptor), address(std::move(ip)), port(p), reader(limits) {}
 
-    enum class Phase { Idle, Reading, Busy, Writing, Lingering };
+    // Busy: a worker has the connection and the loop leaves it alone; an
+    // event for it meanwhile turns it BusyWoken, which tells the worker to
+    // hand it back through the loop rather than straight to Idle.
+    enum class Phase { Idle, Reading, Busy, BusyWoken, Writing, Lingering };
 
     const int fd;
     const std::string address;
     const int port;
-    Phase phase = Phase::Idle;
+    std::atomic<Phase> phase{Phase::Idle};
     std::string in;  // read and not yet handed on: this request, maybe later ones
     RequestReader reader;
     std::string out;
     std::size_t sent = 0;
-    std::int64_t deadline = kNever;
+    std::atomic<std::int64_t> deadline{kNever};
     std::size_t requests = 0, drained = 0;
     bool readable = true, writable = true;  // until a call says otherwise (edge-triggered)
-    bool hungUp = false;  // the client ended its side (or the connection broke)
+    bool hungUp = false;      // the client ended its side (or the connection broke)
+    std::uint32_t missed = 0;  // events that came while a worker had it (the loop's alone)
     bool closeAfter = false, bodyTimed = false, continued = false;
 };
 
@@ -271,6 +275,18 @@ void HttpServer::Run() {
                 Completed(now);
             } else if (fd >= 0 && static_cast<std::size_t>(fd) < connections_.size() && connections_[fd]) {
                 Connection &c = *connections_[fd];
+                Connection::Phase phase = c.phase.load(std::memory_order_acquire);
+                if (phase == Connection::Phase::Busy || phase == Connection::Phase::BusyWoken) {
+                    // Whichever comes first: the worker handing it straight
+                    // back to Idle (then the event is handled here as usual),
+                    // or this mark, which makes it come back through the loop.
+                    if (phase == Connection::Phase::BusyWoken ||
+                        c.phase.compare_exchange_strong(phase, Connection::Phase::BusyWoken,
+                                                        std::memory_order_acq_rel)) {
+                        c.missed |= what;
+                        continue;
+                    }
+                }
                 if (what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) c.readable = true;
                 if (what & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) c.hungUp = true;
                 if (what & (EPOLLOUT | EPOLLHUP | EPOLLERR)) c.writable = true;
@@ -350,8 +366,9 @@ void HttpServer::Accept(std::int64_t now) {
 
 void HttpServer::Advance(Connection &c, std::int64_t now) {
     while (true) {
-        switch (c.phase) {
+        switch (c.phase.load(std::memory_order_acquire)) {
         case Connection::Phase::Busy:
+        case Connection::Phase::BusyWoken:
             return;
 
         case Connection::Phase::Writing:
@@ -507,9 +524,12 @@ void HttpServer::Close(Connection &c) {
 
 void HttpServer::Sweep(std::int64_t now) {
     for (auto &slot : connections_) {
-        if (!slot || slot->deadline > now) continue;
+        if (!slot) continue;
         Connection &c = *slot;
-        if (c.phase == Connection::Phase::Reading) {
+        const Connection::Phase phase = c.phase.load(std::memory_order_acquire);
+        if (phase == Connection::Phase::Busy || phase == Connection::Phase::BusyWoken || c.deadline.load() > now)
+            continue;
+        if (phase == Connection::Phase::Reading) {
             Refuse(c, 408, now);
             Advance(c, now);
         } else {
@@ -539,6 +559,10 @@ void HttpServer::Completed(std::int64_t now) {
     }
     for (Done &d : done) {
         Connection &c = *d.connection;
+        if (c.missed & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) c.readable = true;
+        if (c.missed & (EPOLLOUT | EPOLLHUP | EPOLLERR)) c.writable = true;
+        if (c.missed & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) c.hungUp = true;
+        c.missed = 0;
         StartWriting(c, std::move(d.reply), d.sent, d.close, now);
         Advance(c, now);
     }
@@ -556,7 +580,7 @@ void HttpServer::Work() {
             jobs_.pop_front();
         }
         Done done{job.connection, {}, 0, false};
-        Answer(job, done);
+        if (Answer(job, done)) continue;  // straight back to Idle
         bool wake = false;
         {
             std::lock_guard<std::mutex> lock(doneMutex_);
@@ -570,7 +594,7 @@ void HttpServer::Work() {
     }
 }
 
-void HttpServer::Answer(Job &job, Done &done) {
+bool HttpServer::Answer(Job &job, Done &done) {
     Connection &c = *job.connection;  // the loop leaves it alone while busy
     // The library reads a body only for the routes it dispatches itself,
     // after the handler that runs before them (which answers every request
@@ -591,6 +615,19 @@ void HttpServer::Answer(Job &job, Done &done) {
     // take the connection back.
     const ssize_t n = ::send(c.fd, done.reply.data(), done.reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     done.sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+    // The usual case, sent whole with nothing more waiting on the socket:
+    // the connection goes back to waiting for its next request here, without
+    // a round through the loop. The loop reads `readable` and `in` only
+    // while it has the connection, and saw the socket empty when it last
+    // read (or it would not be false); any bytes since then bring an event,
+    // which marks the connection and sends it the long way. After the
+    // exchange the connection is the loop's again and is not touched here.
+    if (done.sent == done.reply.size() && !done.close && c.in.empty() && !c.readable) {
+        c.deadline.store(NowMs() + settings_.keepAliveTimeoutMs);
+        Connection::Phase busy = Connection::Phase::Busy;
+        if (c.phase.compare_exchange_strong(busy, Connection::Phase::Idle, std::memory_order_acq_rel)) return true;
+    }
+    return false;
 }
 
 void HttpServer::LogRefusal(const Connection &c, int status, std::size_t bytes) const {

@@ -111,7 +111,8 @@ private:
     void Sweep(std::int64_t now);
     void Completed(std::int64_t now);
     void Work();
-    void Answer(Job &job, Done &done);
+    // True when the connection went straight back to waiting for a request.
+    bool Answer(Job &job, Done &done);
     void LogRefusal(const Connection &c, int status, std::size_t bytes) const;
 
     ConnectionSettings settings_;
