@@ -6,7 +6,11 @@
 // every size limit checked as bytes arrive; only a whole request goes to the
 // pool of worker threads, where cpp-httplib reads it from memory, runs the
 // routes and writes its reply into memory. A slow store therefore holds a
-// worker, never the reading or writing of other connections.
+// worker, never the reading or writing of other connections. The worker
+// sends the reply itself when the socket takes it whole, and then, if
+// nothing more waits on the connection, hands it straight back to waiting
+// for its next request; anything else (a reply to finish, pipelined bytes,
+// a close) goes back through the loop.
 //
 // Refusals the loop makes itself (408, 411, 413, 414, 431, and 503 when the
 // connection limits are reached) and clients leaving mid-request (logged as
