@@ -4,8 +4,8 @@
 // handed to the routes, replies larger than the socket takes at once, the
 // client's address on every request, the keep-alive limit and "Connection:
 // close", a client that goes quiet or leaves mid-request (and how each is
-// logged), a handler that blocks while other connections are served, and a
-// stop while clients hold idle connections.
+// logged), a handler that blocks while other connections are served, many
+// clients at once, and a stop while clients hold idle connections.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -362,6 +362,34 @@ TEST_F(ConnectionTest, ABlockedHandlerHoldsNoOtherConnection) {
     EXPECT_EQ(refused.Next().status, 414);
     Release();
     EXPECT_EQ(blocked.Next().body, "released");
+}
+
+// Many clients at once, each on its own connection, some sending a request
+// before the last one is answered (bytes that arrive while a worker has the
+// connection): every reply is the one asked for, in order.
+TEST_F(ConnectionTest, ManyClientsAtOnceGetTheirOwnReplies) {
+    Start();
+    constexpr int kClients = 8, kRounds = 150;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            Client client(port_);
+            for (int i = 0; i < kRounds; ++i) {
+                const std::string a = std::to_string(c) + "-" + std::to_string(i);
+                if (i % 3 == 0) {
+                    // Two at once: the second arrives while the first is answered.
+                    if (!client.Send(Request("/echo?text=" + a)) || !client.Send(Request("/echo?text=" + a + "b")) ||
+                        client.Next().body != a || client.Next().body != a + "b")
+                        ++wrong;
+                } else if (!client.Send(Request("/echo?text=" + a)) || client.Next().body != a) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (auto &t : clients) t.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(ConnectionTest, StopsWhileClientsHoldIdleConnections) {
