@@ -346,6 +346,11 @@ void HttpServer::Accept(std::int64_t now) {
             if (fromThere == 0) perAddress_.erase(ip);
             static const std::string busy = ClosingReply(503);
             [[maybe_unused]] ssize_t r = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            // A request that came with the connection is read and dropped,
+            // so the close does not reset the reply; later bytes may.
+            ::shutdown(fd, SHUT_WR);
+            char sink[4096];
+            r = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
             ::close(fd);
             if (refusalLog_) refusalLog_(ip, "-", "-", 503, RefusalText(503).size());
             continue;
