@@ -101,8 +101,10 @@ int ListenQueue() {
 // the reply is gathered to be sent by the loop (or at once by the worker).
 class MemoryStream final : public httplib::Stream {
 public:
-    MemoryStream(std::string_view in, const std::string &ip, int port, int fd)
-        : in_(in), ip_(ip), port_(port), fd_(fd) {}
+    // `localIp` and `localPort` (-1 until known) are the connection's, kept
+    // from one request to the next.
+    MemoryStream(std::string_view in, const std::string &ip, int port, int fd, std::string &localIp, int &localPort)
+        : in_(in), ip_(ip), port_(port), fd_(fd), localIp_(localIp), localPort_(localPort) {}
 
     bool is_readable() const override { return true; }
     bool is_writable() const override { return true; }
@@ -125,10 +127,16 @@ public:
         port = port_;
     }
     void get_local_ip_and_port(std::string &ip, int &port) const override {
-        sockaddr_storage addr{};
-        socklen_t length = sizeof addr;
-        if (getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &length) == 0)
-            Numeric(reinterpret_cast<sockaddr *>(&addr), length, ip, port);
+        // Asked on every request; looked up on a connection's first.
+        if (localPort_ < 0) {
+            sockaddr_storage addr{};
+            socklen_t length = sizeof addr;
+            localPort_ = 0;
+            if (getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &length) == 0)
+                Numeric(reinterpret_cast<sockaddr *>(&addr), length, localIp_, localPort_);
+        }
+        ip = localIp_;
+        port = localPort_;
     }
     int socket() const override { return fd_; }
 
@@ -139,6 +147,8 @@ private:
     std::size_t at_ = 0;
     const std::string &ip_;
     int port_, fd_;
+    std::string &localIp_;
+    int &localPort_;
 };
 
 }  // namespace
@@ -165,6 +175,8 @@ struct HttpServer::Connection {
     bool readable = true, writable = true;  // until a call says otherwise (edge-triggered)
     bool hungUp = false;      // the client ended its side (or the connection broke)
     std::uint32_t missed = 0;  // events that came while a worker had it (the loop's alone)
+    std::string localIp;       // the workers' alone
+    int localPort = -1;
     bool closeAfter = false, bodyTimed = false, continued = false;
 };
 
@@ -607,7 +619,7 @@ bool HttpServer::Answer(Job &job, Done &done) {
     // the loop framed is handed over with the head, as if no length had
     // been sent, and the library finds nothing more to read.
     const std::string_view whole(job.request);
-    MemoryStream stream(whole.substr(0, job.headSize), c.address, c.port, c.fd);
+    MemoryStream stream(whole.substr(0, job.headSize), c.address, c.port, c.fd, c.localIp, c.localPort);
     const auto setup = [&](httplib::Request &req) {
         req.body.assign(whole.substr(job.headSize));
         req.headers.erase("Content-Length");
