@@ -146,6 +146,9 @@ protected:
             for (int i = 0; body.size() < kBig; ++i) body += std::to_string(i) + ",";
             res.set_content(body, "text/plain");
         });
+        server_->Get("/huge", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content(std::string(kHuge, 'h'), "text/plain");
+        });
         server_->Get("/blocked", [this](const httplib::Request &, httplib::Response &res) {
             std::unique_lock<std::mutex> lock(mutex_);
             blocked_ = true;
@@ -188,7 +191,8 @@ protected:
         return refusals_;
     }
 
-    static constexpr size_t kBig = 4 << 20;  // more than loopback takes in one go
+    static constexpr size_t kBig = 4 << 20;    // more than loopback takes in one go
+    static constexpr size_t kHuge = 64 << 20;  // more than it holds at all
     std::unique_ptr<scores::HttpServer> server_;
     std::thread thread_;
     int port_ = 0;
@@ -297,6 +301,33 @@ TEST_F(ConnectionTest, ClosesWhenAskedAndAfterTheKeepAliveLimit) {
         }
         EXPECT_TRUE(client.Closed());
     }
+}
+
+// Past the idle wait between requests the connection is closed without a
+// word; a client that does not take its reply within the write deadline is
+// cut off rather than hold the reply in memory.
+TEST_F(ConnectionTest, ClosesIdleConnectionsAndRepliesNobodyReads) {
+    auto settings = Settings();
+    settings.headTimeoutMs = 60'000;
+    settings.keepAliveTimeoutMs = 1000;
+    settings.writeTimeoutMs = 1000;
+    Start(settings);
+    {
+        Client idle(port_);
+        ASSERT_TRUE(idle.Send(Request("/echo?text=once")));
+        EXPECT_EQ(idle.Next().body, "once");
+        EXPECT_TRUE(idle.Closed());
+        EXPECT_TRUE(idle.Received().empty());
+    }
+    {
+        // More than the kernel buffers on both sides take.
+        Client deaf(port_);
+        ASSERT_TRUE(deaf.Send(Request("/huge")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        EXPECT_TRUE(deaf.Closed());
+        EXPECT_LT(deaf.Received().size(), kHuge) << "the reply was cut off";
+    }
+    EXPECT_EQ(Refusals(), "") << "neither is a refused request";
 }
 
 // A client that sends its request and ends its side at once (in the same
