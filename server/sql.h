@@ -44,6 +44,21 @@ inline constexpr const char *kTop =
     "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM best b JOIN players p ON p.id = b.player_id "
     "WHERE b.game_type = $1 ORDER BY b.score DESC, b.achieved, b.player_id LIMIT $2";
 inline constexpr const char *kTotals = "SELECT COUNT(*), COALESCE(SUM(reports), 0) FROM players";
+// Players with a best, per game type.
+inline constexpr const char *kCounts = "SELECT game_type, COUNT(*) FROM best GROUP BY game_type";
+// $1 game type, $2 rows, $3 rows skipped: one page of a table.
+inline constexpr const char *kRange =
+    "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM best b JOIN players p ON p.id = b.player_id "
+    "WHERE b.game_type = $1 ORDER BY b.score DESC, b.achieved, b.player_id LIMIT $2 OFFSET $3";
+// $1 player ID, $2 game type: the player's best and its place (1 for the
+// first), counting everyone ranked before it in the tables' order.
+inline constexpr const char *kStanding =
+    "SELECT b.score, b.events, b.achieved, 1 + (SELECT COUNT(*) FROM best o WHERE o.game_type = b.game_type AND "
+    "(o.score > b.score OR (o.score = b.score AND (o.achieved < b.achieved OR "
+    "(o.achieved = b.achieved AND o.player_id < b.player_id))))) FROM best b "
+    "WHERE b.player_id = $1 AND b.game_type = $2";
+// $1 player ID.
+inline constexpr const char *kName = "SELECT name FROM players WHERE id = $1";
 // $1 player ID, $2 game type.
 inline constexpr const char *kLookup = "SELECT score, events FROM best WHERE player_id = $1 AND game_type = $2";
 
