@@ -2,10 +2,35 @@
 
 #include "server/board_render.h"
 
+#include <pthread.h>
+
 
 namespace scores {
 
-Leaderboard::Leaderboard(Store &store, int rows, int refreshMs) : store_(store), rows_(rows), refresh_(refreshMs) {}
+Leaderboard::Leaderboard(Store &store, int rows, int refreshMs)
+    : store_(store), rows_(rows), refresh_(refreshMs), refresher_([this] {
+          pthread_setname_np(pthread_self(), "scores-board");
+          Refreshes();
+      }) {}
+
+Leaderboard::~Leaderboard() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    refresher_.join();
+}
+
+void Leaderboard::Refreshes() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [&] { return stopping_ || wanted_; });
+        if (stopping_) return;
+        wanted_ = false;
+        if (!building_) Rebuild(lock);
+    }
+}
 
 bool Leaderboard::Shows(const Outcome &outcome) const {
     // Best scores only ever rise, so the score at the last shown place only
@@ -54,11 +79,23 @@ std::shared_ptr<const Snapshot> Leaderboard::Current(std::uint64_t wanted) {
 }
 
 std::shared_ptr<const Snapshot> Leaderboard::Latest() {
+    // How long a page waits for fresh tables before it takes the old ones.
+    constexpr auto kPatience = std::chrono::milliseconds(250);
     std::unique_lock<std::mutex> lock(mutex_);
+    if (!current_) {
+        // Nothing to show yet: this request reads the tables itself.
+        while (building_) rebuilt_.wait(lock);
+        return current_ ? current_ : Rebuild(lock);
+    }
     const auto now = std::chrono::steady_clock::now();
-    if (current_ && (building_ || now - current_->built < refresh_ || (failing_ && now < retryAfter_))) return current_;
-    while (building_) rebuilt_.wait(lock);  // only before the first copy
-    return Rebuild(lock);
+    if (now - current_->built < refresh_ || (failing_ && now < retryAfter_)) return current_;
+    if (!building_) {
+        wanted_ = true;
+        wake_.notify_one();
+    }
+    const auto old = current_;
+    rebuilt_.wait_for(lock, kPatience, [&] { return current_ != old || (!building_ && !wanted_); });
+    return current_;
 }
 
 std::shared_ptr<const Snapshot> Leaderboard::Last() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "server/store.h"
 
@@ -29,6 +30,9 @@ struct Snapshot {
 class Leaderboard {
 public:
     Leaderboard(Store &store, int rows, int refreshMs);
+    ~Leaderboard();
+    Leaderboard(const Leaderboard &) = delete;
+    Leaderboard &operator=(const Leaderboard &) = delete;
 
     // The current tables, rebuilt first when old; null if the store failed.
     std::shared_ptr<const Snapshot> Current();
@@ -42,9 +46,10 @@ public:
     std::uint64_t Committed(const Outcome &outcome);
 
     // For the page and the API: the current tables if young enough, else
-    // read again; while someone else reads them, or when reading fails, the
-    // last good copy, however old (null only before any read worked). It
-    // never waits for another reader.
+    // read again on a thread of the cache's own, waited for a moment at
+    // most; when that is not enough (the store is slow or stuck) or the
+    // read fails, the last good copy, however old. Null only before any
+    // read worked.
     std::shared_ptr<const Snapshot> Latest();
 
     // The last good copy as it is, never read again (null before the
@@ -69,8 +74,13 @@ private:
     // After a failed read, the next waits this long: the last copy is
     // served meanwhile instead of every request asking a store that is down.
     std::chrono::steady_clock::time_point retryAfter_{};
+    // The background reads for Latest.
+    void Refreshes();
+    std::condition_variable wake_;
+    bool wanted_ = false, stopping_ = false;
     std::uint64_t generation_ = 1;
     std::shared_ptr<const Snapshot> current_;
+    std::thread refresher_;  // last: started once everything else is set
 };
 
 }  // namespace scores

@@ -157,13 +157,16 @@ void ScoreService::Page(const httplib::Request &req, httplib::Response &res) {
     res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
     // While the store cannot be read the last good tables are shown, with
     // how old they are.
+    // The copy is old when reading it again failed, or has been under way
+    // for over a second (a store that does not answer).
     const auto age = std::chrono::steady_clock::now() - snapshot->built;
-    if (board_.Failing() && age >= std::chrono::milliseconds(config_.refreshMs)) {
+    const auto refresh = std::chrono::milliseconds(config_.refreshMs);
+    if ((board_.Failing() && age >= refresh) || age >= refresh + std::chrono::seconds(1)) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(age).count();
         const std::string page =
             PageWithNotice(snapshot->page, "These scores are from " + std::to_string(seconds) +
                                                " s ago (" + IsoTime(snapshot->builtMs) +
-                                               "): the score store cannot be reached right now.");
+                                               "): the score store is not answering right now.");
         return SendTagged(req, res, page, EntityTag(page), "text/html; charset=utf-8");
     }
     SendTagged(req, res, snapshot->page, snapshot->pageTag, "text/html; charset=utf-8");
