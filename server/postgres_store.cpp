@@ -31,8 +31,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// One report in one statement: the player's old name (read before the
+// statement changes it), the player row, and every game type's best where
+// the report beats it, with the game types raised. $1 player ID, $2 name,
+// $3 time in ms, $4 game types, $5 scores, $6 event counts (arrays of the
+// same length). One statement instead of one per table and game type: a
+// busy server's cost on PostgreSQL is mostly per statement.
+constexpr const char *kRecord =
+    "WITH old AS (SELECT name FROM players WHERE id = $1), "
+    "player AS (INSERT INTO players (id, name, reports, first_seen, last_seen) VALUES ($1, $2, 1, $3, $3) "
+    "ON CONFLICT (id) DO UPDATE SET name = excluded.name, reports = players.reports + 1, "
+    "last_seen = excluded.last_seen RETURNING 1), "
+    "raised AS (INSERT INTO best (player_id, game_type, score, events, achieved) "
+    "SELECT $1, u.t, u.s, u.e, $3 FROM unnest($4::integer[], $5::bigint[], $6::bigint[]) AS u(t, s, e) "
+    "ON CONFLICT (player_id, game_type) DO UPDATE SET score = excluded.score, events = excluded.events, "
+    "achieved = excluded.achieved WHERE excluded.score > best.score RETURNING game_type) "
+    "SELECT (SELECT name FROM old), (SELECT count(*) FROM player), "
+    "COALESCE((SELECT string_agg(game_type::text, ',') FROM raised), '')";
+
 const PgConnection::Statement kStatements[] = {
-    {"old_name", sql::kOldName}, {"player", sql::kPlayer}, {"best", sql::kBest},       {"top", sql::kTop},
+    {"record", kRecord},
+    {"old_name", sql::kOldName}, {"top", sql::kTop},
     {"totals", sql::kTotals},    {"lookup", sql::kLookup}, {"counts", sql::kCounts},   {"range", sql::kRange},
     {"standing", sql::kStanding},
 };
@@ -414,31 +433,23 @@ private:
     // transaction committed.
     static bool Pipeline(PgConnection &c, Pending *const *reports, size_t count, Deadline deadline) {
         if (!c.EnterPipeline()) return false;
-        struct Sent {
-            size_t report;
-            int type;  // -2 the old name, -1 the player, 0.. a game type's best
-        };
-        std::vector<Sent> sent;
-        sent.reserve(count * 5);
         bool ok = true;
         for (size_t i = 0; i < count && ok; ++i) {
             const Report &report = *reports[i]->report;
             const std::string now = std::to_string(reports[i]->nowMs);
-            const char *nameParams[] = {report.id.c_str()};
-            const char *playerParams[] = {report.id.c_str(), report.name.c_str(), now.c_str()};
-            ok = PQsendQueryPrepared(c.get(), "old_name", 1, nameParams, nullptr, nullptr, 0) == 1 &&
-                 PQsendQueryPrepared(c.get(), "player", 3, playerParams, nullptr, nullptr, 0) == 1;
-            sent.push_back({i, -2});
-            sent.push_back({i, -1});
-            for (int t = 0; t < kGameTypes && ok; ++t) {
+            std::string types = "{", scores = "{", events = "{";
+            for (int t = 0; t < kGameTypes; ++t) {
                 const GameBest &b = report.best[static_cast<size_t>(t)];
                 if (b.score <= 0) continue;  // nothing played in this type yet
-                const std::string type = std::to_string(t + 1), score = std::to_string(b.score),
-                                  events = std::to_string(b.events);
-                const char *params[] = {report.id.c_str(), type.c_str(), score.c_str(), events.c_str(), now.c_str()};
-                ok = PQsendQueryPrepared(c.get(), "best", 5, params, nullptr, nullptr, 0) == 1;
-                sent.push_back({i, t});
+                if (types.size() > 1) types += ',', scores += ',', events += ',';
+                types += std::to_string(t + 1);
+                scores += std::to_string(b.score);
+                events += std::to_string(b.events);
             }
+            types += '}', scores += '}', events += '}';
+            const char *params[] = {report.id.c_str(), report.name.c_str(), now.c_str(),
+                                    types.c_str(),     scores.c_str(),      events.c_str()};
+            ok = PQsendQueryPrepared(c.get(), "record", 6, params, nullptr, nullptr, 0) == 1;
         }
         ok = ok && PQpipelineSync(c.get()) == 1 && c.Flush(deadline);
         if (!ok) {
@@ -452,30 +463,29 @@ private:
         // Each statement's result, then a null that ends it; then the sync
         // point's. Bounded: a server that sent more than that is not
         // believed.
-        for (size_t guard = 0; !synced && guard < 2 * sent.size() + 4; ++guard) {
+        for (size_t guard = 0; !synced && guard < 2 * count + 4; ++guard) {
             bool failed = false;
             PgResult r = c.Next(deadline, failed);
             if (failed) return false;
             if (!r.get()) continue;
-            const ExecStatusType status = r.Status();
-            if (status == PGRES_PIPELINE_SYNC) {
+            if (r.Status() == PGRES_PIPELINE_SYNC) {
                 synced = true;
                 break;
             }
-            if (index >= sent.size()) {
+            if (index >= count) {
                 ok = false;
                 continue;
             }
-            const Sent &s = sent[index++];
-            const Report &report = *reports[s.report]->report;
-            Outcome &o = outcomes[s.report];
-            if (s.type == -2) {
-                ok = ok && status == PGRES_TUPLES_OK;
-                if (ok && PQntuples(r.get()) == 1) o.nameChanged = report.name != PQgetvalue(r.get(), 0, 0);
-            } else {
-                ok = ok && status == PGRES_COMMAND_OK;
-                if (ok && s.type >= 0 && std::atoi(PQcmdTuples(r.get())) > 0)
-                    o.raised[static_cast<size_t>(s.type)] = report.best[static_cast<size_t>(s.type)].score;
+            const Report &report = *reports[index]->report;
+            Outcome &o = outcomes[index++];
+            ok = ok && r.Rows() && PQntuples(r.get()) == 1 && PQnfields(r.get()) == 3;
+            if (!ok) continue;
+            if (!PQgetisnull(r.get(), 0, 0)) o.nameChanged = report.name != PQgetvalue(r.get(), 0, 0);
+            // The game types raised, as "1,3".
+            for (const char *t = PQgetvalue(r.get(), 0, 2); *t; ++t) {
+                if (*t < '1' || *t > '0' + kGameTypes) continue;
+                const auto type = static_cast<size_t>(*t - '1');
+                o.raised[type] = report.best[type].score;
             }
         }
         if (!synced) {
@@ -483,7 +493,7 @@ private:
             return false;
         }
         if (!c.ExitPipeline()) return false;
-        if (!ok || index != sent.size()) return false;
+        if (!ok || index != count) return false;
         for (size_t i = 0; i < count; ++i) {
             *reports[i]->outcome = outcomes[i];
             reports[i]->stored = true;
