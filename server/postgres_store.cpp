@@ -68,6 +68,11 @@ constexpr auto kReconnectPause = std::chrono::seconds(1);
 constexpr auto kHealthBudget = std::chrono::milliseconds(500);
 // Reports in one group at most.
 constexpr size_t kMaxGroup = 256;
+// Groups being committed at once by one process. One would leave the
+// database idle while a group's answer travels back and the next is sent;
+// more than two split the waiting reports into smaller groups, each paying
+// a commit, while the rest of the pool serves reads.
+constexpr int kCommitting = 2;
 
 std::int64_t Int(PGresult *r, int row, int column) { return std::strtoll(PQgetvalue(r, row, column), nullptr, 10); }
 
@@ -104,8 +109,9 @@ public:
         const Deadline deadline = Clock::now() + timeout_;
         std::vector<Pending *> group;
         while (!self.done) {
-            if (!queue_.empty() && !free_.empty()) {
+            if (!queue_.empty() && !free_.empty() && committing_ < kCommitting) {
                 // Lead a group: everything waiting now, up to the limit.
+                ++committing_;
                 const int slot = free_.back();
                 free_.pop_back();
                 const size_t n = std::min(queue_.size(), kMaxGroup);
@@ -114,6 +120,7 @@ public:
                 lock.unlock();
                 CommitGroup(*pool_[static_cast<size_t>(slot)], group);
                 lock.lock();
+                --committing_;
                 free_.push_back(slot);
                 for (Pending *p : group) p->done = true;
                 moved_.notify_all();
@@ -508,6 +515,7 @@ private:
     std::condition_variable moved_;  // a connection came free, or a group was answered
     std::vector<int> free_;
     std::vector<Pending *> queue_;
+    int committing_ = 0;  // groups being committed now
     Clock::time_point reconnectAfter_{};
     std::timed_mutex healthMutex_;
     PgConnection health_;

@@ -223,6 +223,20 @@ TEST(Page, EscapesEveryHtmlCharacter) {
     EXPECT_NE(page.find("Hard"), std::string::npos);
 }
 
+// The notice an old page carries goes under the title, as text; a page
+// without its place for one is left alone.
+TEST(Page, NoticeOfOldTablesIsText) {
+    Tables tables;
+    tables[0] = {{"1", "Someone      ", 10, 10}};
+    const std::string page = BuildPage(tables, 20);
+    EXPECT_EQ(page.find("class=\"notice\""), std::string::npos);
+    const std::string old = PageWithNotice(page, "From 12 s ago <now>");
+    EXPECT_NE(old.find("<p class=\"notice\">From 12 s ago &lt;now&gt;</p>"), std::string::npos);
+    EXPECT_LT(old.find("class=\"notice\""), old.find("<main>"));
+    EXPECT_EQ(old.size(), page.size() - 13 + 57);
+    EXPECT_EQ(PageWithNotice("<p>no place</p>", "x"), "<p>no place</p>");
+}
+
 TEST(Settings, ReadsKeysAndRefusesNonsense) {
     Config c;
     std::string error;
