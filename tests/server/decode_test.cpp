@@ -233,7 +233,11 @@ TEST(Page, NoticeOfOldTablesIsText) {
     const std::string old = PageWithNotice(page, "From 12 s ago <now>");
     EXPECT_NE(old.find("<p class=\"notice\">From 12 s ago &lt;now&gt;</p>"), std::string::npos);
     EXPECT_LT(old.find("class=\"notice\""), old.find("<main>"));
-    EXPECT_EQ(old.size(), page.size() - 13 + 57);
+    // Everything else is the page as it was.
+    const std::string notice = "<p class=\"notice\">From 12 s ago &lt;now&gt;</p>";
+    std::string back = old;
+    back.replace(back.find(notice), notice.size(), "<!--notice-->");
+    EXPECT_EQ(back, page);
     EXPECT_EQ(PageWithNotice("<p>no place</p>", "x"), "<p>no place</p>");
 }
 
