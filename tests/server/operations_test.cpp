@@ -100,6 +100,18 @@ TEST(Operations, PostgresFrozen) {
     EXPECT_TRUE(Has(page.body, "Before Freeze"));
     EXPECT_TRUE(Has(page.body, "class=\"notice\"")) << "the page says its tables are old";
     EXPECT_TRUE(Has(page.body, "s ago"));
+    // How it looks: the old page rendered by headless Chromium, kept in the
+    // build folder.
+    const std::string html = std::string(PLIM_BUILD_DIR) + "/server/leaderboard_old.html";
+    const std::string shot = std::string(PLIM_BUILD_DIR) + "/server/leaderboard_old.png";
+    std::filesystem::create_directories(std::string(PLIM_BUILD_DIR) + "/server");
+    WriteFile(html, page.body);
+    std::remove(shot.c_str());
+    EXPECT_EQ(Shell("timeout 90 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --no-first-run "
+                    "--user-data-dir=" + dir.path() + "/profile --window-size=900,500 --screenshot=" + shot +
+                    " file://" + html + " >/dev/null 2>&1"),
+              0);
+    EXPECT_TRUE(std::filesystem::exists(shot));
     // A request that needs no store is not held up at all.
     EXPECT_EQ(Get(port, "/nothing-here").status, 404);
     std::printf("health check with PostgreSQL stopped: %lld ms\n", static_cast<long long>(healthTook));
