@@ -103,7 +103,7 @@ public:
     }
 
     bool Record(const Report &report, std::int64_t nowMs, Outcome &outcome) override {
-        Pending self{&report, nowMs, &outcome};
+        Pending self{&report, nowMs, &outcome, false, false, {}};
         std::unique_lock<std::mutex> lock(mutex_);
         queue_.push_back(&self);
         const Deadline deadline = Clock::now() + timeout_;
@@ -117,16 +117,22 @@ public:
                 const size_t n = std::min(queue_.size(), kMaxGroup);
                 group.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
                 queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+                WakeNext();  // more than one group's worth waiting
                 lock.unlock();
                 CommitGroup(*pool_[static_cast<size_t>(slot)], group);
                 lock.lock();
                 --committing_;
                 free_.push_back(slot);
-                for (Pending *p : group) p->done = true;
-                moved_.notify_all();
+                // Each report's own thread is woken, and only it; then the
+                // oldest report still waiting, to lead the next group.
+                for (Pending *p : group) {
+                    p->done = true;
+                    if (p != &self) p->woken.notify_one();
+                }
+                WakeNext();
                 continue;
             }
-            if (moved_.wait_until(lock, deadline) == std::cv_status::timeout && !self.done) {
+            if (self.woken.wait_until(lock, deadline) == std::cv_status::timeout && !self.done) {
                 const auto it = std::find(queue_.begin(), queue_.end(), &self);
                 if (it != queue_.end()) {
                     // Never taken: every connection stayed busy all along.
@@ -291,7 +297,17 @@ private:
         Outcome *outcome;
         bool stored = false;
         bool done = false;
+        std::condition_variable woken;  // its group was answered, or it may lead one
     };
+
+    // With the lock held, after a connection came free or a group ended or
+    // began: one waiting borrower, and the oldest queued report if a group
+    // could start (it then leads one). Waking only those keeps a busy
+    // server from waking every waiting thread for every group.
+    void WakeNext() {
+        if (borrowers_ > 0) moved_.notify_one();
+        if (!queue_.empty() && !free_.empty() && committing_ < kCommitting) queue_.front()->woken.notify_one();
+    }
 
     // A connection borrowed from the pool for one call, opened again first
     // when the last call left it closed. The deadline of the calls made
@@ -302,12 +318,17 @@ private:
         Lease(PostgresStore &store, std::chrono::milliseconds budget)
             : store_(store), deadline_(Clock::now() + budget) {
             std::unique_lock<std::mutex> lock(store_.mutex_);
-            if (!store_.moved_.wait_until(lock, deadline_, [&] { return !store_.free_.empty(); })) {
+            ++store_.borrowers_;
+            const bool got = store_.moved_.wait_until(lock, deadline_, [&] { return !store_.free_.empty(); });
+            --store_.borrowers_;
+            if (!got) {
                 store_.Failed(StoreError::Timeout, "no PostgreSQL connection came free in time");
                 return;
             }
             slot_ = store_.free_.back();
             store_.free_.pop_back();
+            // Another connection may be free for the next waiter.
+            store_.WakeNext();
             lock.unlock();
             ok_ = store_.Ready(*store_.pool_[static_cast<size_t>(slot_)], deadline_);
         }
@@ -315,7 +336,7 @@ private:
             if (slot_ < 0) return;
             std::lock_guard<std::mutex> lock(store_.mutex_);
             store_.free_.push_back(slot_);
-            store_.moved_.notify_all();
+            store_.WakeNext();
         }
         Lease(const Lease &) = delete;
         Lease &operator=(const Lease &) = delete;
@@ -512,7 +533,8 @@ private:
     const std::chrono::milliseconds timeout_;
     std::vector<std::unique_ptr<PgConnection>> pool_;
     std::mutex mutex_;
-    std::condition_variable moved_;  // a connection came free, or a group was answered
+    std::condition_variable moved_;  // a connection came free, for a borrower
+    int borrowers_ = 0;              // threads waiting for a connection to read with
     std::vector<int> free_;
     std::vector<Pending *> queue_;
     int committing_ = 0;  // groups being committed now
