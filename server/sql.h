@@ -40,16 +40,20 @@ inline constexpr const char *kBest =
 // $1 game type, $2 rows: the players, best first, with the time each score
 // was reached (the order's tie-break, which a store keeping the tables in
 // memory needs too).
+// The best rows are picked before their names are looked up, so a store
+// without a ranking index looks up `$2` names, not one per player.
 inline constexpr const char *kTop =
-    "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM best b JOIN players p ON p.id = b.player_id "
-    "WHERE b.game_type = $1 ORDER BY b.score DESC, b.achieved, b.player_id LIMIT $2";
+    "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM (SELECT * FROM best WHERE game_type = $1 "
+    "ORDER BY score DESC, achieved, player_id LIMIT $2) b JOIN players p ON p.id = b.player_id "
+    "ORDER BY b.score DESC, b.achieved, b.player_id";
 inline constexpr const char *kTotals = "SELECT COUNT(*), COALESCE(SUM(reports), 0) FROM players";
 // Players with a best, per game type.
 inline constexpr const char *kCounts = "SELECT game_type, COUNT(*) FROM best GROUP BY game_type";
 // $1 game type, $2 rows, $3 rows skipped: one page of a table.
 inline constexpr const char *kRange =
-    "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM best b JOIN players p ON p.id = b.player_id "
-    "WHERE b.game_type = $1 ORDER BY b.score DESC, b.achieved, b.player_id LIMIT $2 OFFSET $3";
+    "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM (SELECT * FROM best WHERE game_type = $1 "
+    "ORDER BY score DESC, achieved, player_id LIMIT $2 OFFSET $3) b JOIN players p ON p.id = b.player_id "
+    "ORDER BY b.score DESC, b.achieved, b.player_id";
 // $1 player ID, $2 game type: the player's best and its place (1 for the
 // first), counting everyone ranked before it in the tables' order.
 inline constexpr const char *kStanding =

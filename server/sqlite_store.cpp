@@ -79,7 +79,11 @@ public:
             error = "cannot open the SQLite store " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
             return false;
         }
-        sqlite3_busy_timeout(db_, busyMs_);
+        // Waiting for a lock another process holds (an operator's sqlite3
+        // shell) in steps of a millisecond: SQLite's own busy timeout backs
+        // off to sleeps of 100 ms, which a short outside transaction would
+        // turn into a 100 ms stall of every report.
+        sqlite3_busy_handler(db_, &Database::Busy, this);
         sqlite3_extended_result_codes(db_, 1);
         return true;
     }
@@ -93,6 +97,12 @@ public:
     sqlite3 *db() { return db_; }
 
 private:
+    static int Busy(void *self, int tries) {
+        if (tries >= static_cast<Database *>(self)->busyMs_) return 0;  // about a millisecond each
+        usleep(1000);
+        return 1;
+    }
+
     sqlite3 *db_ = nullptr;
     int busyMs_ = 5000;
 };
