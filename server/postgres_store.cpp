@@ -68,11 +68,12 @@ constexpr auto kReconnectPause = std::chrono::seconds(1);
 constexpr auto kHealthBudget = std::chrono::milliseconds(500);
 // Reports in one group at most.
 constexpr size_t kMaxGroup = 256;
-// Groups being committed at once by one process. One would leave the
-// database idle while a group's answer travels back and the next is sent;
-// more than two split the waiting reports into smaller groups, each paying
-// a commit, while the rest of the pool serves reads.
-constexpr int kCommitting = 2;
+// Groups being committed at once by one process: half the pool (at least
+// one), the rest left for reads. Measured on two shared cores: several
+// groups at once beat fewer, larger ones, since PostgreSQL's cost is mostly
+// per statement and several backends use every core, while a lone group
+// leaves the database idle as its answer travels back.
+int MostCommitting(int connections) { return std::max(1, connections / 2); }
 
 std::int64_t Int(PGresult *r, int row, int column) { return std::strtoll(PQgetvalue(r, row, column), nullptr, 10); }
 
@@ -87,6 +88,7 @@ public:
 
     bool Open(int connections, std::string &error) {
         const Deadline deadline = Clock::now() + timeout_ * 4;
+        mostCommitting_ = MostCommitting(connections);
         for (int i = 0; i < connections; ++i) {
             pool_.push_back(std::make_unique<PgConnection>());
             free_.push_back(i);
@@ -109,7 +111,7 @@ public:
         const Deadline deadline = Clock::now() + timeout_;
         std::vector<Pending *> group;
         while (!self.done) {
-            if (!queue_.empty() && !free_.empty() && committing_ < kCommitting) {
+            if (!queue_.empty() && !free_.empty() && committing_ < mostCommitting_) {
                 // Lead a group: everything waiting now, up to the limit.
                 ++committing_;
                 const int slot = free_.back();
@@ -306,7 +308,7 @@ private:
     // server from waking every waiting thread for every group.
     void WakeNext() {
         if (borrowers_ > 0) moved_.notify_one();
-        if (!queue_.empty() && !free_.empty() && committing_ < kCommitting) queue_.front()->woken.notify_one();
+        if (!queue_.empty() && !free_.empty() && committing_ < mostCommitting_) queue_.front()->woken.notify_one();
     }
 
     // A connection borrowed from the pool for one call, opened again first
@@ -538,6 +540,7 @@ private:
     std::vector<int> free_;
     std::vector<Pending *> queue_;
     int committing_ = 0;  // groups being committed now
+    int mostCommitting_ = 1;
     Clock::time_point reconnectAfter_{};
     std::timed_mutex healthMutex_;
     PgConnection health_;
