@@ -117,13 +117,16 @@ void ApiRoutes::Player(const httplib::Request &req, httplib::Response &res) {
     for (int type = 1; type <= kGameTypes; ++type) {
         Ranked own;
         std::int64_t place = 0;
-        std::vector<Ranked> around;
+        std::vector<Ranked> above, below;
         if (!store_.Standing(id, type, own, place)) return Refuse(res, 503, "scores unavailable");
         if (place == 0) continue;
         name = own.name;
-        const std::int64_t first = std::max<std::int64_t>(1, place - kAround);
-        if (!store_.Range(type, static_cast<int>(first - 1), static_cast<int>(place + kAround - first + 1), around))
-            return Refuse(res, 503, "scores unavailable");
+        if (!store_.Around(type, own, kAround, above, below)) return Refuse(res, 503, "scores unavailable");
+        // Best first: those above (nearest last), the player, those below.
+        std::vector<Ranked> around(above.rbegin(), above.rend());
+        around.push_back(own);
+        around.insert(around.end(), below.begin(), below.end());
+        const std::int64_t first = place - static_cast<std::int64_t>(above.size());
         if (!bests.empty()) bests += ',';
         bests += "{\"difficulty\":" + std::to_string(type) + ",\"rank\":" + std::to_string(place) +
                  ",\"score\":" + std::to_string(own.score) + ",\"when\":" + JsonString(IsoTime(own.achieved)) +

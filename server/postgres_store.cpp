@@ -53,7 +53,7 @@ const PgConnection::Statement kStatements[] = {
     {"record", kRecord},
     {"old_name", sql::kOldName}, {"top", sql::kTop},
     {"totals", sql::kTotals},    {"lookup", sql::kLookup}, {"counts", sql::kCounts},   {"range", sql::kRange},
-    {"standing", sql::kStanding},
+    {"standing", sql::kStanding}, {"above", sql::kAbove}, {"below", sql::kBelow},
 };
 constexpr int kStatementCount = static_cast<int>(std::size(kStatements));
 
@@ -225,6 +225,22 @@ public:
         row = Ranked{id, PQntuples(name.get()) == 1 ? PQgetvalue(name.get(), 0, 0) : "", Int(r.get(), 0, 0),
                      Int(r.get(), 0, 1), Int(r.get(), 0, 2)};
         place = Int(r.get(), 0, 3);
+        return true;
+    }
+
+    bool Around(int gameType, const Ranked &row, int count, std::vector<Ranked> &above,
+                std::vector<Ranked> &below) override {
+        Lease lease(*this);
+        if (!lease) return false;
+        const std::string type = std::to_string(gameType), score = std::to_string(row.score),
+                          achieved = std::to_string(row.achieved), limit = std::to_string(count);
+        const char *params[] = {type.c_str(), score.c_str(), achieved.c_str(), row.id.c_str(), limit.c_str()};
+        for (auto [name, out] : {std::pair{"above", &above}, std::pair{"below", &below}}) {
+            PgResult r = lease.ExecPrepared(name, 5, params);
+            if (!r.Rows()) return lease.Failed();
+            out->clear();
+            for (int i = 0; i < PQntuples(r.get()); ++i) out->push_back(RowOf(r.get(), i));
+        }
         return true;
     }
 

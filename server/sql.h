@@ -61,6 +61,20 @@ inline constexpr const char *kStanding =
     "(o.score > b.score OR (o.score = b.score AND (o.achieved < b.achieved OR "
     "(o.achieved = b.achieved AND o.player_id < b.player_id))))) FROM best b "
     "WHERE b.player_id = $1 AND b.game_type = $2";
+// $1 game type, $2 score, $3 time reached, $4 player ID, $5 rows: the rows
+// ranked just before that one (kAbove) or just after it (kBelow), nearest
+// first. Picked by comparing, not by counting places, so a place far down a
+// large table costs one pass over it, not a sort of all of it.
+inline constexpr const char *kAbove =
+    "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM (SELECT * FROM best WHERE game_type = $1 AND "
+    "(score > $2 OR (score = $2 AND (achieved < $3 OR (achieved = $3 AND player_id < $4)))) "
+    "ORDER BY score, achieved DESC, player_id DESC LIMIT $5) b JOIN players p ON p.id = b.player_id "
+    "ORDER BY b.score, b.achieved DESC, b.player_id DESC";
+inline constexpr const char *kBelow =
+    "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM (SELECT * FROM best WHERE game_type = $1 AND "
+    "(score < $2 OR (score = $2 AND (achieved > $3 OR (achieved = $3 AND player_id > $4)))) "
+    "ORDER BY score DESC, achieved, player_id LIMIT $5) b JOIN players p ON p.id = b.player_id "
+    "ORDER BY b.score DESC, b.achieved, b.player_id";
 // $1 player ID.
 inline constexpr const char *kName = "SELECT name FROM players WHERE id = $1";
 // $1 player ID, $2 game type.

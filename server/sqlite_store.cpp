@@ -200,6 +200,7 @@ public:
                         lookup_.Prepare(r, sql::kLookup) && ping_.Prepare(r, "SELECT 1") &&
                         counts_.Prepare(r, sql::kCounts) && range_.Prepare(r, sql::kRange) &&
                         standing_.Prepare(r, sql::kStanding) && name_.Prepare(r, sql::kName) &&
+                        above_.Prepare(r, sql::kAbove) && below_.Prepare(r, sql::kBelow) &&
                         refreshBegin_.Prepare(refresher_.db(), "BEGIN") &&
                         refreshSnapshot_.Prepare(refresher_.db(), "SELECT count(*) FROM sqlite_master") &&
                         refreshTop_.Prepare(refresher_.db(), sql::kTop) &&
@@ -347,6 +348,25 @@ public:
         if (rc == SQLITE_ROW) row.name = ColumnText(s, 0);
         sqlite3_reset(s);
         return rc == SQLITE_ROW || rc == SQLITE_DONE || ReadFailed(rc);
+    }
+
+    bool Around(int gameType, const Ranked &row, int count, std::vector<Ranked> &above,
+                std::vector<Ranked> &below) override {
+        std::lock_guard<std::mutex> lock(readMutex_);
+        for (auto [statement, out] : {std::pair{&above_, &above}, std::pair{&below_, &below}}) {
+            sqlite3_stmt *s = statement->Fresh();
+            sqlite3_bind_int(s, 1, gameType);
+            sqlite3_bind_int64(s, 2, row.score);
+            sqlite3_bind_int64(s, 3, row.achieved);
+            BindText(s, 4, row.id);
+            sqlite3_bind_int(s, 5, count);
+            out->clear();
+            int rc;
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW) out->push_back(RowOf(s));
+            sqlite3_reset(s);
+            if (rc != SQLITE_DONE) return ReadFailed(rc);
+        }
+        return true;
     }
 
     bool Healthy(std::string &cause) override {
@@ -848,7 +868,7 @@ private:
     std::mutex readMutex_;
     Statement begin_, commit_, rollback_, savepoint_, release_, undo_, player_, best_;
     Statement leaders_, dataVersion_;  // writer thread only
-    Statement top_, totals_, lookup_, ping_, counts_, range_, standing_, name_;
+    Statement top_, totals_, lookup_, ping_, counts_, range_, standing_, name_, above_, below_;
     Statement probe_;                                                   // writer thread only
     Statement refreshBegin_, refreshSnapshot_, refreshEnd_, refreshTop_;  // see FollowOthers
     std::mutex checkpointMutex_;

@@ -65,6 +65,11 @@ public:
     // `place` 0 when the player has none there.
     virtual bool Standing(const std::string &id, int gameType, Ranked &row, std::int64_t &place) = 0;
 
+    // Up to `count` rows ranked just before `row` (`above`, nearest first)
+    // and just after it (`below`, nearest first) in one game type.
+    virtual bool Around(int gameType, const Ranked &row, int count, std::vector<Ranked> &above,
+                        std::vector<Ranked> &below) = 0;
+
     // Whether the store answers and can be written to; when not, `cause`
     // says why in words fit for the operator's log (never a report's
     // contents). Answers within about half a second, however stuck the
