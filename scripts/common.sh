@@ -44,5 +44,8 @@ TEST_PACKAGES+=(desktop-file-utils appstream dpkg-dev lintian file)
 # benchmark loads it with wrk.
 BUILD_PACKAGES+=(libcpp-httplib-dev libsqlite3-dev libpq-dev)
 TEST_PACKAGES+=(postgresql chromium wrk iproute2)
+# Its operations tests take backups with the sqlite3 shell and front it with
+# a real nginx.
+TEST_PACKAGES+=(sqlite3 nginx-light)
 # The graphics benchmark measures the sprite path beside SDL2's renderer.
 TEST_PACKAGES+=(libsdl2-dev)

@@ -1,5 +1,8 @@
 #include "server/board_render.h"
 
+#include <cstdio>
+#include <ctime>
+
 namespace scores {
 namespace {
 
@@ -93,10 +96,13 @@ td.name { font-family: ui-monospace, monospace; white-space: pre; overflow-wrap:
 td.score, th.score { text-align: right; }
 tbody tr:nth-child(odd) { background: #2a2350; }
 p.empty { color: #b9b0d6; margin: 0.5rem 0; }
+p.notice { margin: 0.5rem auto 0; max-width: 62rem; padding: 0.5rem 1rem; border-radius: 0.5rem;
+           background: #4a2b1c; color: #ffd9b8; text-align: center; }
 </style>
 </head>
 <body>
 <header><h1>PLIMWICK</h1><p>Online high scores</p></header>
+<!--notice-->
 <main>
 )";
     for (int t = 0; t < kGameTypes; ++t) {
@@ -120,6 +126,101 @@ p.empty { color: #b9b0d6; margin: 0.5rem 0; }
     }
     out += "</main>\n</body>\n</html>\n";
     return out;
+}
+
+std::string PageWithNotice(const std::string &page, const std::string &notice) {
+    static const std::string kMark = "<!--notice-->";
+    const size_t at = page.find(kMark);
+    if (at == std::string::npos) return page;
+    return page.substr(0, at) + "<p class=\"notice\">" + HtmlEscape(notice) + "</p>" + page.substr(at + kMark.size());
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence at `i`, or 0.
+size_t Utf8Length(std::string_view s, size_t i) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    size_t n = 0;
+    unsigned min = 0;
+    unsigned code = 0;
+    if (c >= 0xc2 && c <= 0xdf) {
+        n = 2, code = c & 0x1f, min = 0x80;
+    } else if (c >= 0xe0 && c <= 0xef) {
+        n = 3, code = c & 0x0f, min = 0x800;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        n = 4, code = c & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xc0) != 0x80) return 0;
+        code = (code << 6) | (b(i + k) & 0x3f);
+    }
+    if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    out.reserve(text.size() + 8);
+    char escape[8];
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c < 0x20 || c == 0x7f || c == '<' || c == '>' || c == '&' || c == '\'') {
+                std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                out += escape;
+            } else {
+                out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        const size_t n = Utf8Length(text, i);
+        if (n == 0) {
+            out += "\\ufffd";
+            ++i;
+        } else if (n == 3 && static_cast<unsigned char>(text[i]) == 0xe2 &&
+                   static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xa8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xa9)) {
+            out += static_cast<unsigned char>(text[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
+            i += n;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string EntityTag(const std::string &body) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : body) h = (h ^ c) * 1099511628211ull;
+    char text[24];
+    std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(h));
+    return text;
+}
+
+std::string IsoTime(std::int64_t ms) {
+    const std::time_t t = static_cast<std::time_t>(ms / 1000);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+const char *GameTypeName(int gameType) {
+    return gameType >= 1 && gameType <= kGameTypes ? kTypeNames[gameType - 1] : "";
 }
 
 }  // namespace scores

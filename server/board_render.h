@@ -2,7 +2,9 @@
 // reads, and the leaderboard web page.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "server/store.h"
 
@@ -25,5 +27,25 @@ std::string HtmlEscape(const std::string &text);
 
 // The leaderboard page: the best `rows` of each difficulty.
 std::string BuildPage(const Tables &tables, int rows);
+
+// The page with a notice shown under its title (the tables are old because
+// the store cannot be read); `notice` is plain text.
+std::string PageWithNotice(const std::string &page, const std::string &notice);
+
+// A JSON string literal, quotes included, for text that may hold anything:
+// valid UTF-8 passes through as it is, every byte that is not part of valid
+// UTF-8 becomes U+FFFD, control characters and the characters that mean
+// something in HTML are written as \u escapes (so the text is safe inside
+// a page too), as are U+2028 and U+2029.
+std::string JsonString(std::string_view text);
+
+// An entity tag (ETag, quotes included) for a reply body.
+std::string EntityTag(const std::string &body);
+
+// Milliseconds since 1970 as "2024-03-05T09:07:02Z".
+std::string IsoTime(std::int64_t ms);
+
+// The game types by number (1-based): "Easy", "Normal", "Hard".
+const char *GameTypeName(int gameType);
 
 }  // namespace scores

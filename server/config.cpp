@@ -1,5 +1,7 @@
 #include "server/config.h"
 
+#include "server/networks.h"
+
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -43,6 +45,22 @@ bool ReadList(const std::string &text, std::vector<int> &out) {
     return true;
 }
 
+// A comma-separated list of addresses or networks, each checked; "none"
+// (or nothing) for an empty list.
+bool ReadNetworks(const std::string &text, std::vector<std::string> &out) {
+    std::vector<std::string> values;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        item = Trim(item);
+        if (item.empty() || item == "none") continue;
+        if (!ValidNetwork(item)) return false;
+        values.push_back(item);
+    }
+    out = values;
+    return true;
+}
+
 bool ReadFile(const std::string &path, std::string &text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -76,6 +94,9 @@ bool Apply(const std::string &key, const std::string &value, Config &c) {
     if (key == "sqlite_synchronous") return (value == "normal" || value == "full") && (c.sqliteSync = value, true);
     if (key == "postgresql") return (c.postgres = value, true);
     if (key == "postgresql_connections") return ReadNumber(value, c.postgresConnections, 1, 256);
+    if (key == "store_timeout_ms") return ReadNumber(value, c.storeTimeoutMs, 100, 600'000);
+    if (key == "metrics_allow") return ReadNetworks(value, c.metricsAllow);
+    if (key == "trusted_proxies") return ReadNetworks(value, c.trustedProxies);
     if (key == "keyword_file") return (c.keywordFile = value, true);
     if (key == "game_number") return ReadNumber(value, c.gameNumber, 1, 9999);
     if (key == "versions") return ReadList(value, c.versions);

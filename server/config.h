@@ -41,6 +41,7 @@ struct Config {
     std::string sqliteSync = "normal";  // "normal" or "full"
     std::string postgres;               // libpq connection string; never printed
     int postgresConnections = 8;
+    int storeTimeoutMs = 2000;  // longest one store call may take before it counts as failed
 
     std::string keywordFile;  // empty: data/online.cfg beside the executable
     int gameNumber = 513;
@@ -52,6 +53,12 @@ struct Config {
     int refreshMs = 1000;  // longest a cached table may ignore other servers' writes
     int boardSize = 20;    // rows per difficulty on the web page
     bool accessLog = true;
+
+    // Who may read GET /metrics: addresses or networks ("10.0.0.0/8").
+    std::vector<std::string> metricsAllow{"127.0.0.0/8", "::1"};
+    // Proxies whose X-Forwarded-For is believed (the client address they
+    // name counts for the rate limit and the log); nobody else's is.
+    std::vector<std::string> trustedProxies;
 };
 
 // Parses the text of a settings file over the defaults already in `config`.

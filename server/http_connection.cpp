@@ -20,6 +20,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "server/metrics.h"
+
 namespace scores {
 namespace {
 
@@ -375,6 +377,7 @@ void HttpServer::Accept(std::int64_t now) {
         Connection &c = *connections_[fd];
         c.deadline = now + settings_.headTimeoutMs;
         open_.fetch_add(1, std::memory_order_relaxed);
+        CountConnectionOpened();
         epoll_event event{EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET, {}};
         event.data.fd = fd;
         if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) Close(c);
@@ -535,6 +538,7 @@ void HttpServer::Close(Connection &c) {
     if (at != perAddress_.end() && --at->second == 0) perAddress_.erase(at);
     ::close(fd);
     open_.fetch_sub(1, std::memory_order_relaxed);
+    CountConnectionClosed();
     ++closedSinceTrim_;
     connections_[fd].reset();
 }

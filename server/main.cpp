@@ -1,5 +1,7 @@
 // plimwick-scores: the online score server. Usage:
-//   plimwick-scores [--config FILE]
+//   plimwick-scores [--config FILE] [--check]
+// --check reads the store the settings name, says whether it holds together
+// and exits (0 when it does).
 // Without a settings file it listens on 127.0.0.1:8513, keeps its scores in
 // plimwick-scores.db in the working folder and reads the keyword from
 // data/online.cfg beside the executable.
@@ -26,18 +28,48 @@ std::string ExecutableFolder() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: plimwick-scores [--config FILE]\n");
+    std::fprintf(stderr, "usage: plimwick-scores [--config FILE] [--check]\n");
     return 2;
+}
+
+// Opens the store (bringing an older one up to date, as the server would)
+// and checks it. A SQLite file that does not exist is an error here, not a
+// new store.
+int Check(const scores::Config &config) {
+    std::error_code ec;
+    if (config.store == "sqlite" && !std::filesystem::exists(config.sqlitePath, ec)) {
+        std::fprintf(stderr, "plimwick-scores: no store at %s\n", config.sqlitePath.c_str());
+        return 1;
+    }
+    std::string error;
+    auto store = scores::OpenStore(config, error);
+    if (!store) {
+        std::fprintf(stderr, "plimwick-scores: %s\n", error.c_str());
+        return 1;
+    }
+    std::string problems;
+    const bool ok = store->Check(problems);
+    std::int64_t players = 0, reports = 0;
+    if (ok && store->Totals(players, reports)) {
+        std::printf("store ok: schema version %d, %lld players, %lld reports\n", scores::kSchemaVersion,
+                    static_cast<long long>(players), static_cast<long long>(reports));
+        return 0;
+    }
+    std::fprintf(stderr, "plimwick-scores: the store has problems:\n%s", problems.c_str());
+    return 1;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     std::string configPath;
+    bool check = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--config" || arg == "-c") && i + 1 < argc) {
             configPath = argv[++i];
+        } else if (arg == "--check") {
+            check = true;
         } else {
             return Usage();
         }
@@ -49,6 +81,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "plimwick-scores: %s\n", error.c_str());
         return 1;
     }
+    if (check) return Check(config);
     if (config.keywordFile.empty()) config.keywordFile = ExecutableFolder() + "/data/online.cfg";
     std::string keyword;
     if (!scores::LoadKeyword(config.keywordFile, keyword, error)) {

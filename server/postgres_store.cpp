@@ -1,82 +1,150 @@
 // The shared store: PostgreSQL, so that several server processes (on one
-// machine or several) can serve the same tables. Each process keeps a small
-// pool of connections with its statements prepared on each; every report is
-// one transaction on one connection, its statements sent together.
-#include <libpq-fe.h>
-
+// machine or several) can serve the same tables. Each process keeps a pool
+// of connections with its statements prepared on each. Reports are committed
+// in groups: whoever finds a connection free takes every report waiting at
+// that moment (its own among them) and sends all their statements in one
+// pipeline, which PostgreSQL runs as one transaction ended by one sync point
+// (one round trip and one commit for the lot). Every report waits for the
+// commit that holds it. Should any statement of the group fail, nothing of
+// it was committed, and the reports go in again one transaction each, so the
+// one that fails takes nothing else with it. Within a group the reports are
+// ordered by player ID, so two groups committing at once always take their
+// row locks in the same order and never deadlock.
+//
+// Every call ends by a deadline (pg_connection.h): a database that stops
+// answering costs a report at most the store timeout, then a 503.
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "server/metrics.h"
+#include "server/pg_connection.h"
+#include "server/problem_log.h"
 #include "server/sql.h"
 #include "server/store.h"
 
 namespace scores {
 namespace {
 
-struct Prepared {
-    const char *name;
-    const char *sql;
-};
+using Clock = std::chrono::steady_clock;
 
-const Prepared kStatements[] = {
-    {"old_name", sql::kOldName}, {"player", sql::kPlayer}, {"best", sql::kBest},
-    {"top", sql::kTop},          {"totals", sql::kTotals}, {"lookup", sql::kLookup},
-};
+// One report in one statement: the player's old name (read before the
+// statement changes it), the player row, and every game type's best where
+// the report beats it, with the game types raised. $1 player ID, $2 name,
+// $3 time in ms, $4 game types, $5 scores, $6 event counts (arrays of the
+// same length). One statement instead of one per table and game type: a
+// busy server's cost on PostgreSQL is mostly per statement.
+constexpr const char *kRecord =
+    "WITH old AS (SELECT name FROM players WHERE id = $1), "
+    "player AS (INSERT INTO players (id, name, reports, first_seen, last_seen) VALUES ($1, $2, 1, $3, $3) "
+    "ON CONFLICT (id) DO UPDATE SET name = excluded.name, reports = players.reports + 1, "
+    "last_seen = excluded.last_seen RETURNING 1), "
+    "raised AS (INSERT INTO best (player_id, game_type, score, events, achieved) "
+    "SELECT $1, u.t, u.s, u.e, $3 FROM unnest($4::integer[], $5::bigint[], $6::bigint[]) AS u(t, s, e) "
+    "ON CONFLICT (player_id, game_type) DO UPDATE SET score = excluded.score, events = excluded.events, "
+    "achieved = excluded.achieved WHERE excluded.score > best.score RETURNING game_type) "
+    "SELECT (SELECT name FROM old), (SELECT count(*) FROM player), "
+    "COALESCE((SELECT string_agg(game_type::text, ',') FROM raised), '')";
 
-// One result, cleared whatever way the scope is left.
-class Result {
-public:
-    explicit Result(PGresult *r) : r_(r) {}
-    ~Result() { PQclear(r_); }
-    Result(const Result &) = delete;
-    Result &operator=(const Result &) = delete;
-    PGresult *get() const { return r_; }
-    bool Command() const { return r_ && PQresultStatus(r_) == PGRES_COMMAND_OK; }
-    bool Rows() const { return r_ && PQresultStatus(r_) == PGRES_TUPLES_OK; }
-
-private:
-    PGresult *r_;
+const PgConnection::Statement kStatements[] = {
+    {"record", kRecord},
+    {"old_name", sql::kOldName}, {"top", sql::kTop},
+    {"totals", sql::kTotals},    {"lookup", sql::kLookup}, {"counts", sql::kCounts},   {"range", sql::kRange},
+    {"standing", sql::kStanding}, {"above", sql::kAbove}, {"below", sql::kBelow},
 };
+constexpr int kStatementCount = static_cast<int>(std::size(kStatements));
+
+// Serialises the schema set-up of processes that start together.
+constexpr long long kSchemaLockKey = 513513;
+
+// After a failed connection attempt, calls fail at once for this long
+// instead of each waiting for a database that is not there.
+constexpr auto kReconnectPause = std::chrono::seconds(1);
+// The health check's own limit, well inside the second a load balancer
+// waits.
+constexpr auto kHealthBudget = std::chrono::milliseconds(500);
+// Reports in one group at most.
+constexpr size_t kMaxGroup = 256;
+// Groups being committed at once by one process: half the pool (at least
+// one), the rest left for reads. Measured on two shared cores: several
+// groups at once beat fewer, larger ones, since PostgreSQL's cost is mostly
+// per statement and several backends use every core, while a lone group
+// leaves the database idle as its answer travels back.
+int MostCommitting(int connections) { return std::max(1, connections / 2); }
 
 std::int64_t Int(PGresult *r, int row, int column) { return std::strtoll(PQgetvalue(r, row, column), nullptr, 10); }
 
+Ranked RowOf(PGresult *r, int i) {
+    return Ranked{PQgetvalue(r, i, 0), PQgetvalue(r, i, 1), Int(r, i, 2), Int(r, i, 3), Int(r, i, 4)};
+}
+
 class PostgresStore final : public Store {
 public:
-    ~PostgresStore() override {
-        for (PGconn *c : all_) PQfinish(c);
-    }
+    PostgresStore(std::string conninfo, StoreTimeouts timeouts)
+        : conninfo_(std::move(conninfo)), timeout_(timeouts.statementMs) {}
 
-    bool Open(const std::string &conninfo, int connections, std::string &error) {
-        conninfo_ = conninfo;
+    bool Open(int connections, std::string &error) {
+        const Deadline deadline = Clock::now() + timeout_ * 4;
+        mostCommitting_ = MostCommitting(connections);
         for (int i = 0; i < connections; ++i) {
-            PGconn *c = Connect(error);
-            if (!c) return false;
-            all_.push_back(c);
-            idle_.push_back(c);
+            pool_.push_back(std::make_unique<PgConnection>());
+            free_.push_back(i);
         }
-        // Several processes may start together: an advisory lock keeps their
-        // schema set-up from racing.
-        PGconn *c = all_.front();
-        Result lock(PQexec(c, "SELECT pg_advisory_lock(513513)"));
-        Result schema(PQexec(c, sql::Schema("", true).c_str()));
-        const bool ok = schema.Command();
-        if (!ok) error = std::string("cannot set up the PostgreSQL store: ") + PQerrorMessage(c);
-        Result unlock(PQexec(c, "SELECT pg_advisory_unlock(513513)"));
-        if (!ok) return false;
-        for (PGconn *each : all_) {
-            if (!PrepareAll(each, error)) return false;
+        // The statements can only be prepared once the tables exist.
+        if (!pool_.front()->Open(conninfo_, static_cast<int>(timeout_.count()), nullptr, 0, deadline, error) ||
+            !SetUp(*pool_.front(), deadline, error))
+            return false;
+        for (auto &c : pool_) {
+            if (!c->Open(conninfo_, static_cast<int>(timeout_.count()), kStatements, kStatementCount, deadline, error))
+                return false;
         }
         return true;
     }
 
     bool Record(const Report &report, std::int64_t nowMs, Outcome &outcome) override {
-        Lease lease(*this);
-        if (!lease) return false;
-        outcome = Outcome{};
-        if (!RecordPipelined(lease.get(), report, nowMs, outcome)) return lease.Broken();
-        return true;
+        Pending self{&report, nowMs, &outcome, false, false, {}};
+        std::unique_lock<std::mutex> lock(mutex_);
+        queue_.push_back(&self);
+        const Deadline deadline = Clock::now() + timeout_;
+        std::vector<Pending *> group;
+        while (!self.done) {
+            if (!queue_.empty() && !free_.empty() && committing_ < mostCommitting_) {
+                // Lead a group: everything waiting now, up to the limit.
+                ++committing_;
+                const int slot = free_.back();
+                free_.pop_back();
+                const size_t n = std::min(queue_.size(), kMaxGroup);
+                group.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+                queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+                WakeNext();  // more than one group's worth waiting
+                lock.unlock();
+                CommitGroup(*pool_[static_cast<size_t>(slot)], group);
+                lock.lock();
+                --committing_;
+                free_.push_back(slot);
+                // Each report's own thread is woken, and only it; then the
+                // oldest report still waiting, to lead the next group.
+                for (Pending *p : group) {
+                    p->done = true;
+                    if (p != &self) p->woken.notify_one();
+                }
+                WakeNext();
+                continue;
+            }
+            if (self.woken.wait_until(lock, deadline) == std::cv_status::timeout && !self.done) {
+                const auto it = std::find(queue_.begin(), queue_.end(), &self);
+                if (it != queue_.end()) {
+                    // Never taken: every connection stayed busy all along.
+                    queue_.erase(it);
+                    Failed(StoreError::Timeout, "no PostgreSQL connection came free in time");
+                    return false;
+                }
+            }
+        }
+        return self.stored;
     }
 
     bool Top(int limit, Tables &tables) override {
@@ -87,12 +155,9 @@ public:
         for (int t = 0; t < kGameTypes; ++t) {
             const std::string type = std::to_string(t + 1);
             const char *params[] = {type.c_str(), limitText.c_str()};
-            Result r(PQexecPrepared(lease.get(), "top", 2, params, nullptr, nullptr, 0));
-            if (!r.Rows()) return lease.Broken();
-            for (int i = 0; i < PQntuples(r.get()); ++i) {
-                out[static_cast<size_t>(t)].push_back(Ranked{PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1),
-                                                             Int(r.get(), i, 2), Int(r.get(), i, 3)});
-            }
+            PgResult r = lease.ExecPrepared("top", 2, params);
+            if (!r.Rows()) return lease.Failed();
+            for (int i = 0; i < PQntuples(r.get()); ++i) out[static_cast<size_t>(t)].push_back(RowOf(r.get(), i));
         }
         tables = std::move(out);
         return true;
@@ -101,8 +166,8 @@ public:
     bool Totals(std::int64_t &players, std::int64_t &reports) override {
         Lease lease(*this);
         if (!lease) return false;
-        Result r(PQexecPrepared(lease.get(), "totals", 0, nullptr, nullptr, nullptr, 0));
-        if (!r.Rows() || PQntuples(r.get()) != 1) return lease.Broken();
+        PgResult r = lease.ExecPrepared("totals", 0, nullptr);
+        if (!r.Rows() || PQntuples(r.get()) != 1) return lease.Failed();
         players = Int(r.get(), 0, 0);
         reports = Int(r.get(), 0, 1);
         return true;
@@ -113,155 +178,396 @@ public:
         if (!lease) return false;
         const std::string type = std::to_string(gameType);
         const char *params[] = {id.c_str(), type.c_str()};
-        Result r(PQexecPrepared(lease.get(), "lookup", 2, params, nullptr, nullptr, 0));
-        if (!r.Rows()) return lease.Broken();
+        PgResult r = lease.ExecPrepared("lookup", 2, params);
+        if (!r.Rows()) return lease.Failed();
         if (PQntuples(r.get()) != 1) return false;
         best = GameBest{Int(r.get(), 0, 0), Int(r.get(), 0, 1)};
         return true;
     }
 
-    bool Healthy() override {
+    bool Counts(std::array<std::int64_t, kGameTypes> &players) override {
         Lease lease(*this);
         if (!lease) return false;
-        return Result(PQexec(lease.get(), "SELECT 1")).Rows() || lease.Broken();
-    }
-
-private:
-    // A connection borrowed from the pool for one call. A connection found
-    // broken is reset before it is handed out again.
-    class Lease {
-    public:
-        explicit Lease(PostgresStore &store) : store_(store) {
-            std::unique_lock<std::mutex> lock(store_.mutex_);
-            store_.available_.wait(lock, [&] { return !store_.idle_.empty(); });
-            conn_ = store_.idle_.back();
-            store_.idle_.pop_back();
-            lock.unlock();
-            if (PQstatus(conn_) != CONNECTION_OK) {
-                PQreset(conn_);
-                std::string ignored;
-                if (PQstatus(conn_) != CONNECTION_OK || !PrepareAll(conn_, ignored)) ok_ = false;
-            }
-        }
-        ~Lease() {
-            std::lock_guard<std::mutex> lock(store_.mutex_);
-            store_.idle_.push_back(conn_);
-            store_.available_.notify_one();
-        }
-        Lease(const Lease &) = delete;
-        Lease &operator=(const Lease &) = delete;
-        explicit operator bool() const { return ok_; }
-        PGconn *get() const { return conn_; }
-        // Marks the call failed; a connection in a bad state is reset on its
-        // next lease. Returns false for the caller to pass on.
-        bool Broken() {
-            if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE)
-                Result(PQexec(conn_, "ROLLBACK"));
-            return false;
-        }
-
-    private:
-        PostgresStore &store_;
-        PGconn *conn_ = nullptr;
-        bool ok_ = true;
-    };
-
-    PGconn *Connect(std::string &error) {
-        PGconn *c = PQconnectdb(conninfo_.c_str());
-        if (PQstatus(c) != CONNECTION_OK) {
-            // libpq's message names the server, never the password.
-            error = std::string("cannot connect to PostgreSQL: ") + PQerrorMessage(c);
-            PQfinish(c);
-            return nullptr;
-        }
-        return c;
-    }
-
-    static bool PrepareAll(PGconn *c, std::string &error) {
-        for (const Prepared &p : kStatements) {
-            Result r(PQprepare(c, p.name, p.sql, 0, nullptr));
-            if (!r.Command()) {
-                error = std::string("cannot prepare ") + p.name + ": " + PQerrorMessage(c);
-                return false;
-            }
+        PgResult r = lease.ExecPrepared("counts", 0, nullptr);
+        if (!r.Rows()) return lease.Failed();
+        players = {0, 0, 0};
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            const std::int64_t type = Int(r.get(), i, 0);
+            if (type >= 1 && type <= kGameTypes) players[static_cast<size_t>(type - 1)] = Int(r.get(), i, 1);
         }
         return true;
     }
 
-    // The report's statements go out together and run as one implicit
-    // transaction, which the sync point that ends them commits: one round
-    // trip to the server instead of one per statement. A statement that
-    // fails rolls back those before it and the rest are skipped, so a
-    // report is stored whole or not at all; the sync point's answer comes
-    // only after the commit is durable.
-    static bool RecordPipelined(PGconn *c, const Report &report, std::int64_t nowMs, Outcome &outcome) {
-        if (PQenterPipelineMode(c) != 1) return false;
-        const std::string now = std::to_string(nowMs);
-        const char *nameParams[] = {report.id.c_str()};
-        const char *playerParams[] = {report.id.c_str(), report.name.c_str(), now.c_str()};
-        bool sent = PQsendQueryPrepared(c, "old_name", 1, nameParams, nullptr, nullptr, 0) == 1 &&
-                    PQsendQueryPrepared(c, "player", 3, playerParams, nullptr, nullptr, 0) == 1;
-        std::vector<int> types;  // the game type of each "best" sent, in order
-        for (int t = 0; t < kGameTypes && sent; ++t) {
-            const GameBest &b = report.best[static_cast<size_t>(t)];
-            if (b.score <= 0) continue;  // nothing played in this type yet
-            const std::string type = std::to_string(t + 1), score = std::to_string(b.score),
-                              events = std::to_string(b.events);
-            const char *params[] = {report.id.c_str(), type.c_str(), score.c_str(), events.c_str(), now.c_str()};
-            sent = PQsendQueryPrepared(c, "best", 5, params, nullptr, nullptr, 0) == 1;
-            types.push_back(t);
-        }
-        sent = sent && PQpipelineSync(c) == 1;
+    bool Range(int gameType, int offset, int limit, std::vector<Ranked> &rows) override {
+        Lease lease(*this);
+        if (!lease) return false;
+        const std::string type = std::to_string(gameType), count = std::to_string(limit),
+                          skip = std::to_string(offset);
+        const char *params[] = {type.c_str(), count.c_str(), skip.c_str()};
+        PgResult r = lease.ExecPrepared("range", 3, params);
+        if (!r.Rows()) return lease.Failed();
+        rows.clear();
+        for (int i = 0; i < PQntuples(r.get()); ++i) rows.push_back(RowOf(r.get(), i));
+        return true;
+    }
 
-        // Each statement's result (then a null that ends it), then the sync
-        // point's. Nothing counts as stored unless all of them succeeded.
-        bool ok = sent, synced = false;
-        size_t index = 0;  // 0 old_name, 1 player, 2... best
-        while (sent && !synced) {
-            Result r(PQgetResult(c));
-            if (!r.get()) {
-                if (PQstatus(c) != CONNECTION_OK) break;
-                continue;
-            }
-            const ExecStatusType status = PQresultStatus(r.get());
-            if (status == PGRES_PIPELINE_SYNC) {
-                synced = true;
-            } else if (index == 0) {
-                ok = ok && status == PGRES_TUPLES_OK;
-                if (ok && PQntuples(r.get()) == 1) outcome.nameChanged = report.name != PQgetvalue(r.get(), 0, 0);
-                ++index;
-            } else {
-                ok = ok && status == PGRES_COMMAND_OK;
-                if (ok && index >= 2 && std::atoi(PQcmdTuples(r.get())) > 0) {
-                    const int t = types[index - 2];
-                    outcome.raised[static_cast<size_t>(t)] = report.best[static_cast<size_t>(t)].score;
-                }
-                ++index;
+    bool Standing(const std::string &id, int gameType, Ranked &row, std::int64_t &place) override {
+        Lease lease(*this);
+        if (!lease) return false;
+        const std::string type = std::to_string(gameType);
+        const char *params[] = {id.c_str(), type.c_str()};
+        PgResult r = lease.ExecPrepared("standing", 2, params);
+        if (!r.Rows()) return lease.Failed();
+        place = 0;
+        if (PQntuples(r.get()) != 1) return true;
+        PgResult name = lease.ExecPrepared("old_name", 1, params);
+        if (!name.Rows()) return lease.Failed();
+        row = Ranked{id, PQntuples(name.get()) == 1 ? PQgetvalue(name.get(), 0, 0) : "", Int(r.get(), 0, 0),
+                     Int(r.get(), 0, 1), Int(r.get(), 0, 2)};
+        place = Int(r.get(), 0, 3);
+        return true;
+    }
+
+    bool Around(int gameType, const Ranked &row, int count, std::vector<Ranked> &above,
+                std::vector<Ranked> &below) override {
+        Lease lease(*this);
+        if (!lease) return false;
+        const std::string type = std::to_string(gameType), score = std::to_string(row.score),
+                          achieved = std::to_string(row.achieved), limit = std::to_string(count);
+        const char *params[] = {type.c_str(), score.c_str(), achieved.c_str(), row.id.c_str(), limit.c_str()};
+        for (auto [name, out] : {std::pair{"above", &above}, std::pair{"below", &below}}) {
+            PgResult r = lease.ExecPrepared(name, 5, params);
+            if (!r.Rows()) return lease.Failed();
+            out->clear();
+            for (int i = 0; i < PQntuples(r.get()); ++i) out->push_back(RowOf(r.get(), i));
+        }
+        return true;
+    }
+
+    bool Healthy(std::string &cause) override {
+        std::unique_lock<std::timed_mutex> lock(healthMutex_, std::defer_lock);
+        if (!lock.try_lock_for(kHealthBudget)) {
+            // Another check is under way and taking long: that alone says
+            // the database is slow to answer.
+            cause = "PostgreSQL is slow to answer";
+            return false;
+        }
+        const Deadline deadline = Clock::now() + kHealthBudget;
+        if (!health_.Ready()) {
+            std::string error;
+            if (!health_.Open(conninfo_, static_cast<int>(timeout_.count()), nullptr, 0, deadline, error)) {
+                cause = error;
+                return false;
             }
         }
-        ok = ok && synced && index == 2 + types.size();
-        if (PQexitPipelineMode(c) != 1) {
-            // Results still owed: the connection's state is unknown, so it
-            // starts over.
-            PQreset(c);
-            std::string ignored;
-            if (PQstatus(c) == CONNECTION_OK) PrepareAll(c, ignored);
+        PgResult r = health_.Exec("SELECT 1", deadline);
+        if (!r.Rows()) {
+            cause = "PostgreSQL did not answer: " + health_.LastError();
+            health_.Close();
             return false;
+        }
+        return true;
+    }
+
+    bool Check(std::string &problems) override {
+        Lease lease(*this, std::chrono::seconds(60));
+        if (!lease) {
+            problems += "cannot reach PostgreSQL\n";
+            return false;
+        }
+        bool ok = true;
+        const auto expect = [&](const char *sql, const char *what) {
+            PgResult r = lease.Exec(sql);
+            if (!r.Rows() || PQntuples(r.get()) != 1) {
+                problems += std::string("cannot read ") + what + "\n";
+                ok = false;
+                return std::int64_t{-1};
+            }
+            return Int(r.get(), 0, 0);
+        };
+        const std::int64_t version = expect("SELECT max(version) FROM schema_version", "the schema version");
+        if (version != kSchemaVersion) {
+            problems += "schema version " + std::to_string(version) + ", expected " + std::to_string(kSchemaVersion) +
+                        "\n";
+            ok = false;
+        }
+        if (expect("SELECT count(*) FROM best b WHERE NOT EXISTS (SELECT 1 FROM players p WHERE p.id = b.player_id)",
+                   "the bests") != 0) {
+            problems += "bests of players that do not exist\n";
+            ok = false;
+        }
+        if (expect("SELECT count(*) FROM best WHERE game_type NOT BETWEEN 1 AND 3 OR score <= 0 OR events < 0",
+                   "the bests") != 0) {
+            problems += "bests out of range\n";
+            ok = false;
+        }
+        if (expect("SELECT count(*) FROM players WHERE length(id) <> 17 OR reports < 1", "the players") != 0) {
+            problems += "players out of range\n";
+            ok = false;
         }
         return ok;
     }
 
-    std::string conninfo_;
-    std::vector<PGconn *> all_, idle_;
+private:
+    struct Pending {
+        const Report *report;
+        std::int64_t nowMs;
+        Outcome *outcome;
+        bool stored = false;
+        bool done = false;
+        std::condition_variable woken;  // its group was answered, or it may lead one
+    };
+
+    // With the lock held, after a connection came free or a group ended or
+    // began: one waiting borrower, and the oldest queued report if a group
+    // could start (it then leads one). Waking only those keeps a busy
+    // server from waking every waiting thread for every group.
+    void WakeNext() {
+        if (borrowers_ > 0) moved_.notify_one();
+        if (!queue_.empty() && !free_.empty() && committing_ < mostCommitting_) queue_.front()->woken.notify_one();
+    }
+
+    // A connection borrowed from the pool for one call, opened again first
+    // when the last call left it closed. The deadline of the calls made
+    // through it is the lease's.
+    class Lease {
+    public:
+        explicit Lease(PostgresStore &store) : Lease(store, store.timeout_) {}
+        Lease(PostgresStore &store, std::chrono::milliseconds budget)
+            : store_(store), deadline_(Clock::now() + budget) {
+            std::unique_lock<std::mutex> lock(store_.mutex_);
+            ++store_.borrowers_;
+            const bool got = store_.moved_.wait_until(lock, deadline_, [&] { return !store_.free_.empty(); });
+            --store_.borrowers_;
+            if (!got) {
+                store_.Failed(StoreError::Timeout, "no PostgreSQL connection came free in time");
+                return;
+            }
+            slot_ = store_.free_.back();
+            store_.free_.pop_back();
+            // Another connection may be free for the next waiter.
+            store_.WakeNext();
+            lock.unlock();
+            ok_ = store_.Ready(*store_.pool_[static_cast<size_t>(slot_)], deadline_);
+        }
+        ~Lease() {
+            if (slot_ < 0) return;
+            std::lock_guard<std::mutex> lock(store_.mutex_);
+            store_.free_.push_back(slot_);
+            store_.WakeNext();
+        }
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+        explicit operator bool() const { return ok_; }
+
+        // Calls through the lease, each bounded by the lease's deadline.
+        PgResult Exec(const char *sql) { return Conn().Exec(sql, deadline_); }
+        PgResult ExecPrepared(const char *name, int n, const char *const *params) {
+            return Conn().ExecPrepared(name, n, params, deadline_);
+        }
+        // The call failed: counted and logged; false for the caller to pass on.
+        bool Failed() {
+            PgConnection &c = Conn();
+            store_.Failed(c.Ready() ? StoreError::Statement : StoreError::Timeout, c.LastError());
+            if (c.Ready() && PQtransactionStatus(c.get()) != PQTRANS_IDLE) c.Close();
+            return false;
+        }
+
+    private:
+        PgConnection &Conn() { return *store_.pool_[static_cast<size_t>(slot_)]; }
+
+        PostgresStore &store_;
+        Deadline deadline_;
+        int slot_ = -1;
+        bool ok_ = false;
+    };
+
+    void Failed(StoreError kind, const std::string &cause) {
+        ServerMetrics().StoreFailed(kind);
+        LogProblem("PostgreSQL store", cause);
+    }
+
+    // Opens a closed connection again, unless the last attempt failed a
+    // moment ago.
+    bool Ready(PgConnection &c, Deadline deadline) {
+        if (c.Ready()) return true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (Clock::now() < reconnectAfter_) return false;
+        }
+        std::string error;
+        if (c.Open(conninfo_, static_cast<int>(timeout_.count()), kStatements, kStatementCount, deadline, error))
+            return true;
+        Failed(StoreError::Connect, error);
+        std::lock_guard<std::mutex> lock(mutex_);
+        reconnectAfter_ = Clock::now() + kReconnectPause;
+        return false;
+    }
+
+    // The tables and the schema version, set up or brought up to date by
+    // one process at a time.
+    bool SetUp(PgConnection &c, Deadline deadline, std::string &error) {
+        const std::string lock = "SELECT pg_advisory_lock(" + std::to_string(kSchemaLockKey) + ")";
+        const std::string unlock = "SELECT pg_advisory_unlock(" + std::to_string(kSchemaLockKey) + ")";
+        if (!c.Exec(lock.c_str(), deadline).Rows()) {
+            error = "cannot set up the PostgreSQL store: " + c.LastError();
+            return false;
+        }
+        bool ok = c.Exec(("BEGIN; " + sql::Schema("", true) +
+                          "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);")
+                             .c_str(),
+                         deadline)
+                      .Command();
+        std::int64_t version = 0;
+        if (ok) {
+            PgResult r = c.Exec("SELECT COALESCE(max(version), 0) FROM schema_version", deadline);
+            ok = r.Rows() && PQntuples(r.get()) == 1;
+            if (ok) version = Int(r.get(), 0, 0);
+        }
+        if (ok && version > kSchemaVersion) {
+            error = "the PostgreSQL store was written by a newer server (schema version " + std::to_string(version) +
+                    ")";
+            c.Exec("ROLLBACK", deadline);
+            c.Exec(unlock.c_str(), deadline);
+            return false;
+        }
+        // A database from before versions were kept holds version 1's
+        // tables already: it only gains the number.
+        if (ok && version < kSchemaVersion) {
+            ok = c.Exec(("DELETE FROM schema_version; INSERT INTO schema_version VALUES (" +
+                         std::to_string(kSchemaVersion) + ")")
+                            .c_str(),
+                        deadline)
+                     .Command();
+        }
+        ok = ok && c.Exec("COMMIT", deadline).Command();
+        if (!ok) {
+            error = "cannot set up the PostgreSQL store: " + c.LastError();
+            if (c.Ready()) c.Exec("ROLLBACK", deadline);
+        }
+        if (c.Ready()) c.Exec(unlock.c_str(), deadline);
+        return ok;
+    }
+
+    void CommitGroup(PgConnection &c, std::vector<Pending *> &group) {
+        const auto started = Clock::now();
+        const Deadline deadline = started + timeout_;
+        if (!Ready(c, deadline)) return;  // all stay not stored
+        // By player ID, keeping the order of one player's reports: the lock
+        // order every group shares.
+        std::stable_sort(group.begin(), group.end(),
+                         [](const Pending *a, const Pending *b) { return a->report->id < b->report->id; });
+        if (Pipeline(c, group.data(), group.size(), deadline)) {
+            ServerMetrics().Commit(Clock::now() - started, group.size());
+            return;
+        }
+        if (!c.Ready()) {
+            Failed(StoreError::Timeout, c.LastError());
+            return;  // the connection failed: whether anything committed is unknown, so nothing counts
+        }
+        // A statement failed and nothing was committed: each on its own.
+        Failed(StoreError::Statement, c.LastError());
+        for (Pending *&p : group) {
+            const auto each = Clock::now();
+            if (!c.Ready() || !Pipeline(c, &p, 1, each + timeout_)) continue;
+            ServerMetrics().Commit(Clock::now() - each, 1);
+        }
+    }
+
+    // The statements of `count` reports in one pipeline, one transaction.
+    // Fills in each report's outcome and marks it stored only when the
+    // transaction committed.
+    static bool Pipeline(PgConnection &c, Pending *const *reports, size_t count, Deadline deadline) {
+        if (!c.EnterPipeline()) return false;
+        bool ok = true;
+        for (size_t i = 0; i < count && ok; ++i) {
+            const Report &report = *reports[i]->report;
+            const std::string now = std::to_string(reports[i]->nowMs);
+            std::string types = "{", scores = "{", events = "{";
+            for (int t = 0; t < kGameTypes; ++t) {
+                const GameBest &b = report.best[static_cast<size_t>(t)];
+                if (b.score <= 0) continue;  // nothing played in this type yet
+                if (types.size() > 1) types += ',', scores += ',', events += ',';
+                types += std::to_string(t + 1);
+                scores += std::to_string(b.score);
+                events += std::to_string(b.events);
+            }
+            types += '}', scores += '}', events += '}';
+            const char *params[] = {report.id.c_str(), report.name.c_str(), now.c_str(),
+                                    types.c_str(),     scores.c_str(),      events.c_str()};
+            ok = PQsendQueryPrepared(c.get(), "record", 6, params, nullptr, nullptr, 0) == 1;
+        }
+        ok = ok && PQpipelineSync(c.get()) == 1 && c.Flush(deadline);
+        if (!ok) {
+            c.Close();
+            return false;
+        }
+
+        std::vector<Outcome> outcomes(count);
+        size_t index = 0;
+        bool synced = false;
+        // Each statement's result, then a null that ends it; then the sync
+        // point's. Bounded: a server that sent more than that is not
+        // believed.
+        for (size_t guard = 0; !synced && guard < 2 * count + 4; ++guard) {
+            bool failed = false;
+            PgResult r = c.Next(deadline, failed);
+            if (failed) return false;
+            if (!r.get()) continue;
+            if (r.Status() == PGRES_PIPELINE_SYNC) {
+                synced = true;
+                break;
+            }
+            if (index >= count) {
+                ok = false;
+                continue;
+            }
+            const Report &report = *reports[index]->report;
+            Outcome &o = outcomes[index++];
+            ok = ok && r.Rows() && PQntuples(r.get()) == 1 && PQnfields(r.get()) == 3;
+            if (!ok) continue;
+            if (!PQgetisnull(r.get(), 0, 0)) o.nameChanged = report.name != PQgetvalue(r.get(), 0, 0);
+            // The game types raised, as "1,3".
+            for (const char *t = PQgetvalue(r.get(), 0, 2); *t; ++t) {
+                if (*t < '1' || *t > '0' + kGameTypes) continue;
+                const auto type = static_cast<size_t>(*t - '1');
+                o.raised[type] = report.best[type].score;
+            }
+        }
+        if (!synced) {
+            c.Close();
+            return false;
+        }
+        if (!c.ExitPipeline()) return false;
+        if (!ok || index != count) return false;
+        for (size_t i = 0; i < count; ++i) {
+            *reports[i]->outcome = outcomes[i];
+            reports[i]->stored = true;
+        }
+        return true;
+    }
+
+    const std::string conninfo_;
+    const std::chrono::milliseconds timeout_;
+    std::vector<std::unique_ptr<PgConnection>> pool_;
     std::mutex mutex_;
-    std::condition_variable available_;
+    std::condition_variable moved_;  // a connection came free, for a borrower
+    int borrowers_ = 0;              // threads waiting for a connection to read with
+    std::vector<int> free_;
+    std::vector<Pending *> queue_;
+    int committing_ = 0;  // groups being committed now
+    int mostCommitting_ = 1;
+    Clock::time_point reconnectAfter_{};
+    std::timed_mutex healthMutex_;
+    PgConnection health_;
 };
 
 }  // namespace
 
-std::unique_ptr<Store> OpenPostgresStore(const std::string &conninfo, int connections, std::string &error) {
-    auto store = std::make_unique<PostgresStore>();
-    if (!store->Open(conninfo, connections, error)) return nullptr;
+std::unique_ptr<Store> OpenPostgresStore(const std::string &conninfo, int connections, std::string &error,
+                                         StoreTimeouts timeouts) {
+    auto store = std::make_unique<PostgresStore>(conninfo, timeouts);
+    if (!store->Open(connections, error)) return nullptr;
     return store;
 }
 

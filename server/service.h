@@ -9,6 +9,9 @@
 #include <string>
 
 #include "server/access_log.h"
+#include "server/api_routes.h"
+#include "server/metrics.h"
+#include "server/networks.h"
 #include "server/config.h"
 #include "server/board_cache.h"
 #include "server/rate_limit.h"
@@ -42,13 +45,23 @@ public:
 private:
     static ConnectionSettings Connections(const Config &config);
     void Route(const httplib::Request &req, httplib::Response &res);
+    scores::Route Dispatch(const httplib::Request &req, httplib::Response &res);
     void Report(const httplib::Request &req, httplib::Response &res);
+    void Page(const httplib::Request &req, httplib::Response &res);
+    void Health(httplib::Response &res);
+    void MetricsPage(const httplib::Request &req, httplib::Response &res);
+    // The player's address: the connection's, or the one a trusted proxy
+    // passes on.
+    std::string ClientOf(const httplib::Request &req) const;
 
     Config config_;
     Store &store_;
     const ReportDecoder &decoder_;
     Leaderboard board_;
+    ApiRoutes api_;
     RateLimiter limiter_;
+    NetworkList metricsAllow_, trustedProxies_;
+    std::atomic<bool> storeUp_{true};  // the last health check's answer, for the metrics
     std::unique_ptr<AccessLog> log_;  // null when the log is off
     std::unique_ptr<HttpServer> server_;
     int port_ = 0;

@@ -40,10 +40,43 @@ inline constexpr const char *kBest =
 // $1 game type, $2 rows: the players, best first, with the time each score
 // was reached (the order's tie-break, which a store keeping the tables in
 // memory needs too).
+// The best rows are picked before their names are looked up, so a store
+// without a ranking index looks up `$2` names, not one per player.
 inline constexpr const char *kTop =
-    "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM best b JOIN players p ON p.id = b.player_id "
-    "WHERE b.game_type = $1 ORDER BY b.score DESC, b.achieved, b.player_id LIMIT $2";
+    "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM (SELECT * FROM best WHERE game_type = $1 "
+    "ORDER BY score DESC, achieved, player_id LIMIT $2) b JOIN players p ON p.id = b.player_id "
+    "ORDER BY b.score DESC, b.achieved, b.player_id";
 inline constexpr const char *kTotals = "SELECT COUNT(*), COALESCE(SUM(reports), 0) FROM players";
+// Players with a best, per game type.
+inline constexpr const char *kCounts = "SELECT game_type, COUNT(*) FROM best GROUP BY game_type";
+// $1 game type, $2 rows, $3 rows skipped: one page of a table.
+inline constexpr const char *kRange =
+    "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM (SELECT * FROM best WHERE game_type = $1 "
+    "ORDER BY score DESC, achieved, player_id LIMIT $2 OFFSET $3) b JOIN players p ON p.id = b.player_id "
+    "ORDER BY b.score DESC, b.achieved, b.player_id";
+// $1 player ID, $2 game type: the player's best and its place (1 for the
+// first), counting everyone ranked before it in the tables' order.
+inline constexpr const char *kStanding =
+    "SELECT b.score, b.events, b.achieved, 1 + (SELECT COUNT(*) FROM best o WHERE o.game_type = b.game_type AND "
+    "(o.score > b.score OR (o.score = b.score AND (o.achieved < b.achieved OR "
+    "(o.achieved = b.achieved AND o.player_id < b.player_id))))) FROM best b "
+    "WHERE b.player_id = $1 AND b.game_type = $2";
+// $1 game type, $2 score, $3 time reached, $4 player ID, $5 rows: the rows
+// ranked just before that one (kAbove) or just after it (kBelow), nearest
+// first. Picked by comparing, not by counting places, so a place far down a
+// large table costs one pass over it, not a sort of all of it.
+inline constexpr const char *kAbove =
+    "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM (SELECT * FROM best WHERE game_type = $1 AND "
+    "(score > $2 OR (score = $2 AND (achieved < $3 OR (achieved = $3 AND player_id < $4)))) "
+    "ORDER BY score, achieved DESC, player_id DESC LIMIT $5) b JOIN players p ON p.id = b.player_id "
+    "ORDER BY b.score, b.achieved DESC, b.player_id DESC";
+inline constexpr const char *kBelow =
+    "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM (SELECT * FROM best WHERE game_type = $1 AND "
+    "(score < $2 OR (score = $2 AND (achieved > $3 OR (achieved = $3 AND player_id > $4)))) "
+    "ORDER BY score DESC, achieved, player_id LIMIT $5) b JOIN players p ON p.id = b.player_id "
+    "ORDER BY b.score DESC, b.achieved, b.player_id";
+// $1 player ID.
+inline constexpr const char *kName = "SELECT name FROM players WHERE id = $1";
 // $1 player ID, $2 game type.
 inline constexpr const char *kLookup = "SELECT score, events FROM best WHERE player_id = $1 AND game_type = $2";
 

@@ -27,9 +27,11 @@
 #include <thread>
 #include <vector>
 
-#include "server/top_players.h"
+#include "server/metrics.h"
+#include "server/problem_log.h"
 #include "server/sql.h"
 #include "server/store.h"
+#include "server/top_players.h"
 
 namespace scores {
 namespace {
@@ -67,16 +69,21 @@ void FutexWakeAll(std::atomic<std::uint32_t> &word) {
     syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
-class Connection {
+class Database {
 public:
-    ~Connection() { sqlite3_close_v2(db_); }
+    void SetBusyTimeout(int ms) { busyMs_ = ms; }
+    ~Database() { sqlite3_close_v2(db_); }
     bool Open(const std::string &path, bool create, std::string &error) {
         const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             error = "cannot open the SQLite store " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
             return false;
         }
-        sqlite3_busy_timeout(db_, 5000);
+        // Waiting for a lock another process holds (an operator's sqlite3
+        // shell) in steps of a millisecond: SQLite's own busy timeout backs
+        // off to sleeps of 100 ms, which a short outside transaction would
+        // turn into a 100 ms stall of every report.
+        sqlite3_busy_handler(db_, &Database::Busy, this);
         sqlite3_extended_result_codes(db_, 1);
         return true;
     }
@@ -90,7 +97,14 @@ public:
     sqlite3 *db() { return db_; }
 
 private:
+    static int Busy(void *self, int tries) {
+        if (tries >= static_cast<Database *>(self)->busyMs_) return 0;  // about a millisecond each
+        usleep(1000);
+        return 1;
+    }
+
     sqlite3 *db_ = nullptr;
+    int busyMs_ = 5000;
 };
 
 void BindText(sqlite3_stmt *s, int i, const std::string &text) {
@@ -101,6 +115,27 @@ std::string ColumnText(sqlite3_stmt *s, int i) {
     const unsigned char *text = sqlite3_column_text(s, i);
     return text ? std::string(reinterpret_cast<const char *>(text), static_cast<size_t>(sqlite3_column_bytes(s, i)))
                 : std::string();
+}
+
+Ranked RowOf(sqlite3_stmt *s) {
+    return Ranked{ColumnText(s, 0), ColumnText(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3),
+                  sqlite3_column_int64(s, 4)};
+}
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+StoreError Kind(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_FULL: return StoreError::DiskFull;
+        case SQLITE_IOERR: return StoreError::Io;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return StoreError::Timeout;
+        case SQLITE_CONSTRAINT: return StoreError::Statement;
+        default: return StoreError::Other;
+    }
 }
 
 class SqliteStore final : public Store {
@@ -118,17 +153,25 @@ public:
         }
         checkpointDue_.notify_all();
         if (checkpointer_.joinable()) checkpointer_.join();
+        {
+            std::lock_guard<std::mutex> lock(refreshMutex_);
+            refreshStopping_ = true;
+        }
+        refreshDue_.notify_all();
+        if (refreshThread_.joinable()) refreshThread_.join();
         if (writer_.db()) sqlite3_wal_hook(writer_.db(), nullptr, nullptr);
     }
 
-    bool Open(const std::string &path, const std::string &synchronous, std::string &error) {
+    bool Open(const std::string &path, const std::string &synchronous, StoreTimeouts timeouts, std::string &error) {
+        timeout_ = std::chrono::milliseconds(timeouts.statementMs);
+        for (Database *d : {&writer_, &reader_, &checkpoints_, &refresher_}) d->SetBusyTimeout(timeouts.statementMs);
         if (!writer_.Open(path, true, error)) return false;
         // WAL lets the tables be read while a report is written; the larger
         // cache and the memory map keep the pages of a busy store in memory
         // instead of reading them back for every transaction.
         const std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=" + synchronous +
                                     "; PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456;";
-        if (!writer_.Exec(pragmas.c_str(), error) || !writer_.Exec(sql::Schema(" WITHOUT ROWID", false).c_str(), error)) {
+        if (!writer_.Exec(pragmas.c_str(), error) || !Migrate(error)) {
             error = "cannot set up the SQLite store " + path + ": " + error;
             return false;
         }
@@ -142,7 +185,8 @@ public:
             Checkpoints();
         });
         if (!reader_.Open(path, false, error) ||
-            !reader_.Exec("PRAGMA cache_size=-16384; PRAGMA mmap_size=268435456;", error))
+            !reader_.Exec("PRAGMA cache_size=-16384; PRAGMA mmap_size=268435456;", error) ||
+            !refresher_.Open(path, false, error) || !refresher_.Exec("PRAGMA mmap_size=268435456;", error))
             return false;
         sqlite3 *w = writer_.db();
         sqlite3 *r = reader_.db();
@@ -153,12 +197,25 @@ public:
                         dataVersion_.Prepare(w, "PRAGMA data_version") &&
                         player_.Prepare(w, sql::kPlayer) && best_.Prepare(w, sql::kBest) &&
                         top_.Prepare(r, sql::kTop) && totals_.Prepare(r, sql::kTotals) &&
-                        lookup_.Prepare(r, sql::kLookup) && ping_.Prepare(r, "SELECT 1");
+                        lookup_.Prepare(r, sql::kLookup) && ping_.Prepare(r, "SELECT 1") &&
+                        counts_.Prepare(r, sql::kCounts) && range_.Prepare(r, sql::kRange) &&
+                        standing_.Prepare(r, sql::kStanding) && name_.Prepare(r, sql::kName) &&
+                        above_.Prepare(r, sql::kAbove) && below_.Prepare(r, sql::kBelow) &&
+                        refreshBegin_.Prepare(refresher_.db(), "BEGIN") &&
+                        refreshSnapshot_.Prepare(refresher_.db(), "SELECT count(*) FROM sqlite_master") &&
+                        refreshTop_.Prepare(refresher_.db(), sql::kTop) &&
+                        refreshEnd_.Prepare(refresher_.db(), "COMMIT") &&
+                        probe_.Prepare(w, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         if (!ok) {
             error = std::string("cannot prepare the SQLite statements: ") + sqlite3_errmsg(w);
             return false;
         }
-        if (!FollowOthers()) {
+        refreshThread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "scores-rank");
+            Refreshes();
+        });
+        // The first read of the ranked players, waited for.
+        if (!FollowOthers() || !WaitForRefresh()) {
             error = std::string("cannot read the SQLite store's tables: ") + sqlite3_errmsg(w);
             return false;
         }
@@ -203,8 +260,7 @@ public:
             sqlite3_bind_int(s, 2, limit);
             int rc;
             while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-                out[static_cast<size_t>(t)].push_back(
-                    Ranked{ColumnText(s, 0), ColumnText(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3)});
+                out[static_cast<size_t>(t)].push_back(RowOf(s));
             }
             sqlite3_reset(s);
             if (rc != SQLITE_DONE) return false;
@@ -236,15 +292,215 @@ public:
         return found;
     }
 
-    bool Healthy() override {
+    bool Counts(std::array<std::int64_t, kGameTypes> &players) override {
         std::lock_guard<std::mutex> lock(readMutex_);
-        sqlite3_stmt *s = ping_.Fresh();
-        const bool ok = sqlite3_step(s) == SQLITE_ROW;
+        sqlite3_stmt *s = counts_.Fresh();
+        std::array<std::int64_t, kGameTypes> out{0, 0, 0};
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            const std::int64_t type = sqlite3_column_int64(s, 0);
+            if (type >= 1 && type <= kGameTypes) out[static_cast<size_t>(type - 1)] = sqlite3_column_int64(s, 1);
+        }
         sqlite3_reset(s);
+        if (rc != SQLITE_DONE) return ReadFailed(rc);
+        players = out;
+        return true;
+    }
+
+    bool Range(int gameType, int offset, int limit, std::vector<Ranked> &rows) override {
+        rows.clear();
+        if (offset + limit <= Leaders::kKept) {
+            // The ranked players in memory hold these rows.
+            Tables tables;
+            ranked_.Copy(offset + limit, tables);
+            const auto &list = tables[static_cast<size_t>(gameType - 1)];
+            for (size_t i = static_cast<size_t>(offset); i < list.size(); ++i) rows.push_back(list[i]);
+            return true;
+        }
+        std::lock_guard<std::mutex> lock(readMutex_);
+        sqlite3_stmt *s = range_.Fresh();
+        sqlite3_bind_int(s, 1, gameType);
+        sqlite3_bind_int(s, 2, limit);
+        sqlite3_bind_int(s, 3, offset);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) rows.push_back(RowOf(s));
+        sqlite3_reset(s);
+        return rc == SQLITE_DONE || ReadFailed(rc);
+    }
+
+    bool Standing(const std::string &id, int gameType, Ranked &row, std::int64_t &place) override {
+        std::lock_guard<std::mutex> lock(readMutex_);
+        sqlite3_stmt *s = standing_.Fresh();
+        BindText(s, 1, id);
+        sqlite3_bind_int(s, 2, gameType);
+        int rc = sqlite3_step(s);
+        place = 0;
+        if (rc == SQLITE_ROW) {
+            row = Ranked{id, "", sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)};
+            place = sqlite3_column_int64(s, 3);
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return ReadFailed(rc);
+        if (place == 0) return true;
+        s = name_.Fresh();
+        BindText(s, 1, id);
+        rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) row.name = ColumnText(s, 0);
+        sqlite3_reset(s);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE || ReadFailed(rc);
+    }
+
+    bool Around(int gameType, const Ranked &row, int count, std::vector<Ranked> &above,
+                std::vector<Ranked> &below) override {
+        std::lock_guard<std::mutex> lock(readMutex_);
+        for (auto [statement, out] : {std::pair{&above_, &above}, std::pair{&below_, &below}}) {
+            sqlite3_stmt *s = statement->Fresh();
+            sqlite3_bind_int(s, 1, gameType);
+            sqlite3_bind_int64(s, 2, row.score);
+            sqlite3_bind_int64(s, 3, row.achieved);
+            BindText(s, 4, row.id);
+            sqlite3_bind_int(s, 5, count);
+            out->clear();
+            int rc;
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW) out->push_back(RowOf(s));
+            sqlite3_reset(s);
+            if (rc != SQLITE_DONE) return ReadFailed(rc);
+        }
+        return true;
+    }
+
+    bool Healthy(std::string &cause) override {
+        {
+            std::lock_guard<std::mutex> lock(healthMutex_);
+            if (!writeFailure_.empty()) {
+                cause = "cannot write: " + writeFailure_;
+                return false;
+            }
+        }
+        const std::int64_t since = batchSince_.load(std::memory_order_relaxed);
+        const std::int64_t now = SteadyMs();
+        if (since != 0 && now - since > 2 * timeout_.count()) {
+            cause = "the writer has been held up for " + std::to_string(now - since) + " ms";
+            return false;
+        }
+        // A long read (a page of the ranking far down) holds the reading
+        // connection; it answers, so the store does.
+        std::unique_lock<std::mutex> lock(readMutex_, std::try_to_lock);
+        if (!lock) return true;
+        sqlite3_stmt *s = ping_.Fresh();
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc == SQLITE_ROW) return true;
+        cause = std::string("cannot read: ") + sqlite3_errstr(rc);
+        return false;
+    }
+
+    bool Check(std::string &problems) override {
+        bool ok = true;
+        std::lock_guard<std::mutex> lock(readMutex_);
+        const auto scalar = [&](const char *sql, std::string &out) {
+            sqlite3_stmt *s = nullptr;
+            bool read = sqlite3_prepare_v2(reader_.db(), sql, -1, &s, nullptr) == SQLITE_OK &&
+                        sqlite3_step(s) == SQLITE_ROW;
+            if (read) out = ColumnText(s, 0);
+            sqlite3_finalize(s);
+            if (!read) {
+                problems += std::string("cannot run a check: ") + sqlite3_errmsg(reader_.db()) + "\n";
+                ok = false;
+            }
+            return read;
+        };
+        std::string value;
+        if (scalar("PRAGMA user_version", value) && value != std::to_string(kSchemaVersion)) {
+            problems += "schema version " + value + ", expected " + std::to_string(kSchemaVersion) + "\n";
+            ok = false;
+        }
+        if (scalar("PRAGMA integrity_check", value) && value != "ok") {
+            problems += "integrity: " + value + "\n";
+            ok = false;
+        }
+        const std::pair<const char *, const char *> counts[] = {
+            {"SELECT count(*) FROM best b WHERE NOT EXISTS (SELECT 1 FROM players p WHERE p.id = b.player_id)",
+             "bests of players that do not exist"},
+            {"SELECT count(*) FROM best WHERE game_type NOT BETWEEN 1 AND 3 OR score <= 0 OR events < 0",
+             "bests out of range"},
+            {"SELECT count(*) FROM players WHERE length(id) <> 17 OR reports < 1", "players out of range"},
+        };
+        for (const auto &[sql, what] : counts) {
+            if (scalar(sql, value) && value != "0") {
+                problems += std::string(what) + ": " + value + "\n";
+                ok = false;
+            }
+        }
         return ok;
     }
 
 private:
+    bool ReadFailed(int rc) {
+        ServerMetrics().StoreFailed(Kind(rc));
+        LogProblem("SQLite store", std::string("cannot read: ") + sqlite3_errstr(rc));
+        return false;
+    }
+
+    // Writer thread: what the last write did, for the health check; a
+    // failure is counted and logged with its cause (SQLite's words for the
+    // error code, never the statement's values).
+    void NoteWrite(int rc) {
+        const bool ok = rc == SQLITE_OK || rc == SQLITE_DONE;
+        std::string cause = ok ? std::string() : std::string(sqlite3_errstr(rc));
+        {
+            std::lock_guard<std::mutex> lock(healthMutex_);
+            if (ok && writeFailure_.empty()) return;
+            writeFailure_ = cause;
+        }
+        if (ok) {
+            LogProblem("SQLite store", "writing works again");
+            return;
+        }
+        ServerMetrics().StoreFailed(Kind(rc));
+        LogProblem("SQLite store", "cannot write: " + cause);
+    }
+
+    // Writer thread, while writing fails and no report comes: one small
+    // write, to notice when it works again (the disk has room again, say).
+    void Probe() {
+        {
+            std::lock_guard<std::mutex> lock(healthMutex_);
+            if (writeFailure_.empty()) return;
+        }
+        int rc = sqlite3_step(begin_.Fresh());
+        if (rc == SQLITE_DONE) rc = sqlite3_step(probe_.Fresh());
+        if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = sqlite3_step(commit_.Fresh());
+        if (!sqlite3_get_autocommit(writer_.db())) sqlite3_step(rollback_.Fresh());
+        NoteWrite(rc);
+    }
+
+    // The tables at this server's schema version: a new file gets them, a
+    // file from before versions were kept (version 0, the same tables) only
+    // gains the number; a file from a newer server is refused.
+    bool Migrate(std::string &error) {
+        sqlite3_stmt *s = nullptr;
+        std::int64_t version = -1;
+        if (sqlite3_prepare_v2(writer_.db(), "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            version = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        if (version < 0) {
+            error = sqlite3_errmsg(writer_.db());
+            return false;
+        }
+        if (version > kSchemaVersion) {
+            error = "written by a newer server (schema version " + std::to_string(version) + ")";
+            return false;
+        }
+        if (version == kSchemaVersion) return true;
+        const std::string steps = "BEGIN IMMEDIATE;\n" + sql::Schema(" WITHOUT ROWID", false) +
+                                  "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";\nCOMMIT;";
+        if (writer_.Exec(steps.c_str(), error)) return true;
+        if (!sqlite3_get_autocommit(writer_.db())) writer_.Exec("ROLLBACK", error);
+        return false;
+    }
+
     // A report waiting for the writer, on the stack of the thread that
     // waits for its answer. The writer fills in `stored` and the outcome and
     // never touches it again once its batch is marked finished.
@@ -269,9 +525,11 @@ private:
             const bool work = queued_.wait_for(lock, kIdleCheck, [&] { return closing_ || !queue_.empty(); });
             writerIdle_ = false;
             if (!work) {
-                // Quiet: notice what others wrote even with no report coming.
+                // Quiet: notice what others wrote even with no report coming,
+                // and whether writing works again after it failed.
                 lock.unlock();
                 FollowOthers();
+                Probe();
                 lock.lock();
                 continue;
             }
@@ -279,7 +537,13 @@ private:
             batch.swap(queue_);
             const std::uint32_t number = collecting_++;
             lock.unlock();
+            batchSince_.store(SteadyMs(), std::memory_order_relaxed);
+            const auto started = std::chrono::steady_clock::now();
             Commit(batch);
+            std::size_t stored = 0;
+            for (const Pending *p : batch) stored += p->stored ? 1 : 0;
+            if (stored > 0) ServerMetrics().Commit(std::chrono::steady_clock::now() - started, stored);
+            batchSince_.store(0, std::memory_order_relaxed);
             batch.clear();
             finished_[number & 1].store(number, std::memory_order_release);
             FutexWakeAll(finished_[number & 1]);
@@ -299,7 +563,11 @@ private:
     }
 
     bool CommitTogether(const std::vector<Pending *> &batch) {
-        if (sqlite3_step(begin_.Fresh()) != SQLITE_DONE) return false;
+        const int begun = sqlite3_step(begin_.Fresh());
+        if (begun != SQLITE_DONE) {
+            NoteWrite(begun);
+            return false;
+        }
         FollowOthers();
         bool ok = true;
         for (Pending *p : batch) {
@@ -307,6 +575,7 @@ private:
             if (!(ok = RecordInside(p->report, p->nowMs, p->outcome))) break;
         }
         if (ok && sqlite3_step(commit_.Fresh()) == SQLITE_DONE) {
+            NoteWrite(SQLITE_DONE);
             for (Pending *p : batch) {
                 p->stored = true;
                 Promote(*p);
@@ -326,7 +595,11 @@ private:
         size_t next = 0;
         while (next < batch.size()) {
             const size_t first = next;
-            if (sqlite3_step(begin_.Fresh()) != SQLITE_DONE) return;  // all left stay not stored
+            const int begun = sqlite3_step(begin_.Fresh());
+            if (begun != SQLITE_DONE) {
+                NoteWrite(begun);
+                return;  // all left stay not stored
+            }
             FollowOthers();
             bool lost = false;
             while (next < batch.size() && !lost) {
@@ -335,6 +608,15 @@ private:
                 p.stored = sqlite3_step(savepoint_.Fresh()) == SQLITE_DONE &&
                            RecordInside(p.report, p.nowMs, p.outcome) &&
                            sqlite3_step(release_.Fresh()) == SQLITE_DONE;
+                if (!p.stored) {
+                    const int rc = sqlite3_extended_errcode(writer_.db());
+                    if (Kind(rc) == StoreError::Statement || Kind(rc) == StoreError::Other) {
+                        ServerMetrics().StoreFailed(Kind(rc));
+                        LogProblem("SQLite store", std::string("a report was refused: ") + sqlite3_errstr(rc));
+                    } else {
+                        NoteWrite(rc);
+                    }
+                }
                 if (!p.stored && !sqlite3_get_autocommit(writer_.db())) {
                     // Undo this report alone; the savepoint stays open until
                     // released.
@@ -343,7 +625,9 @@ private:
                 }
                 lost = sqlite3_get_autocommit(writer_.db()) != 0;
             }
-            if (!lost && sqlite3_step(commit_.Fresh()) == SQLITE_DONE) {
+            const int committed = lost ? sqlite3_extended_errcode(writer_.db()) : sqlite3_step(commit_.Fresh());
+            NoteWrite(committed);
+            if (!lost && committed == SQLITE_DONE) {
                 for (size_t i = first; i < next; ++i) {
                     if (batch[i]->stored) Promote(*batch[i]);
                 }
@@ -361,49 +645,133 @@ private:
     // The ranked players in memory are this store's own writes on top of
     // what was read at the start; when another connection has committed to
     // the file since (which data_version, read on the writer's connection,
-    // tells), they are read again. False when the file could not be read.
+    // tells), they are read again. Reading them means ranking every best
+    // (the file has no ranking index), which takes long on a large store,
+    // so it happens on a thread of its own while the writer goes on: the
+    // writer fixes the point the read sees (a read transaction begun on the
+    // reading thread's connection, before anything later commits), keeps
+    // what it commits from then on, and once the read is done, puts that on
+    // top of it. False when the file could not be read.
     bool FollowOthers() {
+        TakeRefresh();
         sqlite3_stmt *s = dataVersion_.Fresh();
         const bool ok = sqlite3_step(s) == SQLITE_ROW;
         const std::int64_t version = ok ? sqlite3_column_int64(s, 0) : -1;
         sqlite3_reset(s);
-        if (!ok || version == dataVersionSeen_) return ok;
-        std::array<std::vector<Leaders::Row>, kGameTypes> rows;
-        for (int t = 0; t < kGameTypes; ++t) {
-            s = leaders_.Fresh();
-            sqlite3_bind_int(s, 1, t + 1);
-            sqlite3_bind_int(s, 2, Leaders::kKept);
-            int rc;
-            while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-                rows[static_cast<size_t>(t)].push_back(Leaders::Row{ColumnText(s, 0), ColumnText(s, 1),
-                                                                    sqlite3_column_int64(s, 2),
-                                                                    sqlite3_column_int64(s, 3),
-                                                                    sqlite3_column_int64(s, 4)});
-            }
+        if (!ok || version == dataVersionSeen_ || refreshing_) return ok;
+        if (sqlite3_step(refreshBegin_.Fresh()) != SQLITE_DONE) return false;
+        s = refreshSnapshot_.Fresh();
+        if (sqlite3_step(s) != SQLITE_ROW) {
             sqlite3_reset(s);
-            if (rc != SQLITE_DONE) return false;  // read again next time
+            sqlite3_step(refreshEnd_.Fresh());
+            return false;
         }
-        ranked_.Reset(std::move(rows));
+        sqlite3_reset(s);
         dataVersionSeen_ = version;
+        refreshing_ = true;
+        refreshLog_.clear();
+        {
+            std::lock_guard<std::mutex> lock(refreshMutex_);
+            refreshWanted_ = true;
+        }
+        refreshDue_.notify_all();
         return true;
+    }
+
+    // Writer thread: the background read, once done, with what was
+    // committed since it began put on top.
+    void TakeRefresh() {
+        if (!refreshing_) return;
+        std::array<std::vector<Leaders::Row>, kGameTypes> rows;
+        bool ok = false;
+        {
+            std::lock_guard<std::mutex> lock(refreshMutex_);
+            if (!refreshDone_) return;
+            refreshDone_ = false;
+            ok = refreshOk_;
+            rows = std::move(refreshRows_);
+        }
+        refreshing_ = false;
+        if (ok) {
+            ranked_.Reset(std::move(rows));
+            for (const Promoted &p : refreshLog_) Apply(p.id, p.name, p.raised, p.events, p.nowMs);
+        } else {
+            dataVersionSeen_ = -1;  // read again next time
+        }
+        refreshLog_.clear();
+        refreshLog_.shrink_to_fit();
+    }
+
+    // Writer thread, at the start only: waits for the first read.
+    bool WaitForRefresh() {
+        std::unique_lock<std::mutex> lock(refreshMutex_);
+        refreshDue_.wait(lock, [&] { return refreshDone_; });
+        const bool ok = refreshOk_;
+        lock.unlock();
+        TakeRefresh();
+        return ok;
+    }
+
+    void Refreshes() {
+        std::unique_lock<std::mutex> lock(refreshMutex_);
+        while (true) {
+            refreshDue_.wait(lock, [&] { return refreshStopping_ || refreshWanted_; });
+            if (refreshStopping_) return;
+            refreshWanted_ = false;
+            lock.unlock();
+            std::array<std::vector<Leaders::Row>, kGameTypes> rows;
+            bool ok = true;
+            for (int t = 0; t < kGameTypes && ok; ++t) {
+                sqlite3_stmt *s = refreshTop_.Fresh();
+                sqlite3_bind_int(s, 1, t + 1);
+                sqlite3_bind_int(s, 2, Leaders::kKept);
+                int rc;
+                while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+                    rows[static_cast<size_t>(t)].push_back(Leaders::Row{ColumnText(s, 0), ColumnText(s, 1),
+                                                                        sqlite3_column_int64(s, 2),
+                                                                        sqlite3_column_int64(s, 3),
+                                                                        sqlite3_column_int64(s, 4)});
+                }
+                sqlite3_reset(s);
+                ok = rc == SQLITE_DONE;
+            }
+            sqlite3_step(refreshEnd_.Fresh());  // ends the read transaction
+            lock.lock();
+            refreshRows_ = std::move(rows);
+            refreshOk_ = ok;
+            refreshDone_ = true;
+            refreshDue_.notify_all();
+        }
     }
 
     // A committed report's changes to the ranked players, in the order the
     // reports were recorded; a ranked player's new name is what the report's
     // outcome tells as a changed name.
     void Promote(Pending &p) {
-        p.outcome.nameChanged = ranked_.Rename(p.report.id, p.report.name);
+        std::array<std::int64_t, kGameTypes> events{};
+        for (int t = 0; t < kGameTypes; ++t)
+            events[static_cast<size_t>(t)] = p.report.best[static_cast<size_t>(t)].events;
+        p.outcome.nameChanged = Apply(p.report.id, p.report.name, p.outcome.raised, events, p.nowMs);
+        // While the ranked players are read again in the background, what
+        // is committed meanwhile is kept, to go on top of what is read.
+        if (refreshing_) refreshLog_.push_back(Promoted{p.report.id, p.report.name, p.outcome.raised, events, p.nowMs});
+    }
+
+    bool Apply(const std::string &id, const std::string &name, const std::array<std::int64_t, kGameTypes> &raised,
+               const std::array<std::int64_t, kGameTypes> &events, std::int64_t nowMs) {
+        const bool renamed = ranked_.Rename(id, name);
         for (int t = 0; t < kGameTypes; ++t) {
-            const std::int64_t score = p.outcome.raised[static_cast<size_t>(t)];
+            const std::int64_t score = raised[static_cast<size_t>(t)];
             if (score < 0) continue;
             // One row reused for every report: its strings keep their room.
-            promoted_.id = p.report.id;
-            promoted_.name = p.report.name;
+            promoted_.id = id;
+            promoted_.name = name;
             promoted_.score = score;
-            promoted_.events = p.report.best[static_cast<size_t>(t)].events;
-            promoted_.achieved = p.nowMs;
+            promoted_.events = events[static_cast<size_t>(t)];
+            promoted_.achieved = nowMs;
             ranked_.Raise(t + 1, promoted_);
         }
+        return renamed;
     }
 
     static constexpr int kCheckpointPages = 1000;  // about 4 MB of WAL
@@ -496,11 +864,13 @@ private:
 
     // Declared before the statements, so the statements are finalised first
     // when the store goes.
-    Connection writer_, reader_, checkpoints_;
+    Database writer_, reader_, checkpoints_, refresher_;
     std::mutex readMutex_;
     Statement begin_, commit_, rollback_, savepoint_, release_, undo_, player_, best_;
     Statement leaders_, dataVersion_;  // writer thread only
-    Statement top_, totals_, lookup_, ping_;
+    Statement top_, totals_, lookup_, ping_, counts_, range_, standing_, name_, above_, below_;
+    Statement probe_;                                                   // writer thread only
+    Statement refreshBegin_, refreshSnapshot_, refreshEnd_, refreshTop_;  // see FollowOthers
     std::mutex checkpointMutex_;
     std::mutex checkpointRunning_;  // held through each checkpoint pass
     std::condition_variable checkpointDue_;
@@ -511,6 +881,22 @@ private:
     std::int64_t dataVersionSeen_ = -1;  // writer thread only
     Leaders ranked_;
     Leaders::Row promoted_;  // writer thread only
+    struct Promoted {
+        std::string id, name;
+        std::array<std::int64_t, kGameTypes> raised, events;
+        std::int64_t nowMs;
+    };
+    bool refreshing_ = false;            // writer thread only
+    std::vector<Promoted> refreshLog_;   // writer thread only
+    std::mutex refreshMutex_;
+    std::condition_variable refreshDue_;
+    bool refreshWanted_ = false, refreshDone_ = false, refreshOk_ = false, refreshStopping_ = false;
+    std::array<std::vector<Leaders::Row>, kGameTypes> refreshRows_;
+    std::thread refreshThread_;
+    std::chrono::milliseconds timeout_{2000};
+    std::mutex healthMutex_;
+    std::string writeFailure_;  // why the last write failed; empty once one worked
+    std::atomic<std::int64_t> batchSince_{0};  // when the batch being written began (ms), 0 when idle
     std::thread checkpointer_;
     std::mutex queueMutex_;
     std::condition_variable queued_;
@@ -524,14 +910,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string &path, const std::string &synchronous, std::string &error) {
+std::unique_ptr<Store> OpenSqliteStore(const std::string &path, const std::string &synchronous, std::string &error,
+                                       StoreTimeouts timeouts) {
     // SQLite counts every allocation under one process-wide lock unless told
     // not to; nothing here reads the counts. Only takes effect before SQLite
     // first starts (a later call is refused, harmlessly).
     static const bool untracked = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
     (void)untracked;
     auto store = std::make_unique<SqliteStore>();
-    if (!store->Open(path, synchronous == "full" ? "FULL" : "NORMAL", error)) return nullptr;
+    if (!store->Open(path, synchronous == "full" ? "FULL" : "NORMAL", timeouts, error)) return nullptr;
     return store;
 }
 

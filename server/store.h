@@ -19,6 +19,7 @@ struct Ranked {
     std::string name;
     std::int64_t score = 0;
     std::int64_t events = 0;
+    std::int64_t achieved = 0;  // when the score was reached, ms since 1970
 };
 
 // Best first, per game type (index 0 is game type 1).
@@ -54,11 +55,49 @@ public:
     // The stored best of one player in one game type; false when none.
     virtual bool Best(const std::string &id, int gameType, GameBest &best) = 0;
 
-    virtual bool Healthy() = 0;
+    // Players with a best in each game type.
+    virtual bool Counts(std::array<std::int64_t, kGameTypes> &players) = 0;
+
+    // `limit` rows of one game type (1-based) from place `offset` + 1 on.
+    virtual bool Range(int gameType, int offset, int limit, std::vector<Ranked> &rows) = 0;
+
+    // One player's best in one game type and its place (1 for the first);
+    // `place` 0 when the player has none there.
+    virtual bool Standing(const std::string &id, int gameType, Ranked &row, std::int64_t &place) = 0;
+
+    // Up to `count` rows ranked just before `row` (`above`, nearest first)
+    // and just after it (`below`, nearest first) in one game type.
+    virtual bool Around(int gameType, const Ranked &row, int count, std::vector<Ranked> &above,
+                        std::vector<Ranked> &below) = 0;
+
+    // Whether the store answers and can be written to; when not, `cause`
+    // says why in words fit for the operator's log (never a report's
+    // contents). Answers within about half a second, however stuck the
+    // store is.
+    virtual bool Healthy(std::string &cause) = 0;
+
+    // Reads the whole store and checks that it holds together (the schema
+    // version, the tables' integrity, no best without its player); what is
+    // wrong goes to `problems`, one line each.
+    virtual bool Check(std::string &problems) = 0;
 };
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string &path, const std::string &synchronous, std::string &error);
-std::unique_ptr<Store> OpenPostgresStore(const std::string &conninfo, int connections, std::string &error);
+// The version of the tables this server writes, kept in the store (SQLite's
+// user_version, PostgreSQL's schema_version table). A store from an older
+// version is brought up to this one when opened; one from a newer version
+// is refused.
+inline constexpr int kSchemaVersion = 1;
+
+// How long one call to the store may take before it is given up and counted
+// as failed.
+struct StoreTimeouts {
+    int statementMs = 2000;
+};
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string &path, const std::string &synchronous, std::string &error,
+                                       StoreTimeouts timeouts = {});
+std::unique_ptr<Store> OpenPostgresStore(const std::string &conninfo, int connections, std::string &error,
+                                         StoreTimeouts timeouts = {});
 // The store the settings name.
 std::unique_ptr<Store> OpenStore(const Config &config, std::string &error);
 

@@ -69,8 +69,10 @@ void Leaders::Copy(int limit, Tables &tables) const {
     for (size_t t = 0; t < rows_.size(); ++t) {
         const size_t n = std::min(rows_[t].size(), static_cast<size_t>(std::max(limit, 0)));
         out[t].reserve(n);
-        for (size_t i = 0; i < n; ++i) out[t].push_back(Ranked{rows_[t][i].id, rows_[t][i].name, rows_[t][i].score,
-                                                               rows_[t][i].events});
+        for (size_t i = 0; i < n; ++i) {
+            const Row &r = rows_[t][i];
+            out[t].push_back(Ranked{r.id, r.name, r.score, r.events, r.achieved});
+        }
     }
     tables = std::move(out);
 }

@@ -30,6 +30,7 @@ as_pg=()
 [ "$(id -u)" -eq 0 ] && as_pg=(runuser -u postgres --)
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [ -n "${second_pid:-}" ] && kill "$second_pid" 2>/dev/null && wait "$second_pid" 2>/dev/null || true
   [ "$pg_started" -eq 1 ] && "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$WORK/pg/data" -m fast -w stop >/dev/null 2>&1 || true
   rm -rf "$WORK"
 }
@@ -127,6 +128,43 @@ load "reports, PostgreSQL, returning" "http://127.0.0.1:$port" "$ROOT/bench/serv
 ratios+="PostgreSQL returning $(ratio "$last_rps" "$floor")"
 load "leaderboard page, PostgreSQL" "http://127.0.0.1:$port/"
 stop_server
+
+# Two processes on the same database, loaded at once (half the connections
+# each, half the targets each): what scaling out gives on this machine.
+psql -q -h 127.0.0.1 -p "$pg_port" -U plim -d postgres -c 'CREATE DATABASE twin' >/dev/null
+second_pid=""
+start_second() {
+  printf 'port = 0\nkeyword_file = %s\nreports_per_minute = 0\nthreads = 32\naccess_log = off\n%s\n' \
+    "$WORK/online.cfg" "$1" > "$WORK/second.conf"
+  : > "$WORK/second.log"
+  "$BUILD/plimwick-scores" --config "$WORK/second.conf" >> "$WORK/second.log" 2>&1 &
+  second_pid=$!
+  for _ in $(seq 100); do grep -q 'listening on' "$WORK/second.log" && break; sleep 0.1; done
+  second_port="$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/second.log" | head -1)"
+}
+twin="store = postgresql
+postgresql = host=127.0.0.1 port=$pg_port user=plim dbname=twin
+postgresql_connections = 8"
+start_server "$twin"
+start_second "$twin"
+split -n l/2 -d "$WORK/targets" "$WORK/half"
+before_a="$(cpu_ticks)"; before_b="$(awk '{print $14 + $15}' "/proc/$second_pid/stat")"
+PLIM_TARGETS="$WORK/half00" PLIM_THREADS=1 wrk -t1 -c$((CONNECTIONS / 2)) -d"${SECONDS_PER_RUN}s" --latency \
+  -s "$ROOT/bench/server/paths.lua" "http://127.0.0.1:$port" > "$WORK/wrk_a" &
+wrk_a=$!
+PLIM_TARGETS="$WORK/half01" PLIM_THREADS=1 wrk -t1 -c$((CONNECTIONS / 2)) -d"${SECONDS_PER_RUN}s" --latency \
+  -s "$ROOT/bench/server/paths.lua" "http://127.0.0.1:$second_port" > "$WORK/wrk_b"
+wait "$wrk_a"
+cpu=$(( $(cpu_ticks) - before_a + $(awk '{print $14 + $15}' "/proc/$second_pid/stat") - before_b ))
+kill "$second_pid"; wait "$second_pid" || true
+stop_server
+awk -v cpu="$cpu" -v hz="$(getconf CLK_TCK)" '
+  /requests in/ { n += $1 }
+  /Requests\/sec/ { rps += $2 }
+  $1 == "99%" { p99 = p99 " " $2 }
+  /Non-2xx|Socket errors/ { errors = errors " " $0 }
+  END { printf "%-36s %9.2f req/s  p99 of each:%s  server CPU %4.0f us/req %s\n", "reports, PostgreSQL, two processes",
+        rps, p99, (n > 0 ? cpu * 1e6 / hz / n : 0), errors }' "$WORK/wrk_a" "$WORK/wrk_b"
 # The SQLite store alone, from 16 threads (reports waiting together share a
 # commit): what of the server's CPU per report is the store's.
 "$BUILD/bench_server_store" --benchmark_filter='BM_Sqlite(New|Returning)Players/real_time/threads:16' \

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "server/config.h"
+#include "server/networks.h"
 #include "server/rate_limit.h"
 #include "server/report.h"
 #include "server/board_render.h"
@@ -222,6 +223,24 @@ TEST(Page, EscapesEveryHtmlCharacter) {
     EXPECT_NE(page.find("Hard"), std::string::npos);
 }
 
+// The notice an old page carries goes under the title, as text; a page
+// without its place for one is left alone.
+TEST(Page, NoticeOfOldTablesIsText) {
+    Tables tables;
+    tables[0] = {{"1", "Someone      ", 10, 10}};
+    const std::string page = BuildPage(tables, 20);
+    EXPECT_EQ(page.find("class=\"notice\""), std::string::npos);
+    const std::string old = PageWithNotice(page, "From 12 s ago <now>");
+    EXPECT_NE(old.find("<p class=\"notice\">From 12 s ago &lt;now&gt;</p>"), std::string::npos);
+    EXPECT_LT(old.find("class=\"notice\""), old.find("<main>"));
+    // Everything else is the page as it was.
+    const std::string notice = "<p class=\"notice\">From 12 s ago &lt;now&gt;</p>";
+    std::string back = old;
+    back.replace(back.find(notice), notice.size(), "<!--notice-->");
+    EXPECT_EQ(back, page);
+    EXPECT_EQ(PageWithNotice("<p>no place</p>", "x"), "<p>no place</p>");
+}
+
 TEST(Settings, ReadsKeysAndRefusesNonsense) {
     Config c;
     std::string error;
@@ -291,3 +310,77 @@ TEST(Settings, ShippedExampleFileReads) {
     EXPECT_EQ(c.keywordFile, "/run/credentials/plimwick-scores.service/online.cfg");
     EXPECT_EQ(c.reportsPerMinute, 30);
 }
+
+// JSON text for names that may hold anything: valid UTF-8 as it is, broken
+// bytes as U+FFFD, controls and HTML characters escaped.
+TEST(Json, StringsAreSafeForAnyBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Plain Name   ", "\"Plain Name   \""},
+        {"q\"b\\s", "\"q\\\"b\\\\s\""},
+        {"<b>&'", "\"\\u003cb\\u003e\\u0026\\u0027\""},
+        {std::string("nl\n\x01\x7f", 5), "\"nl\\u000a\\u0001\\u007f\""},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
+        {"bad \xc3 end", "\"bad \\ufffd end\""},
+        {"\xff\xfe", "\"\\ufffd\\ufffd\""},
+        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},              // overlong "/"
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a UTF-16 surrogate
+        {"\xe2\x80\xa8", "\"\\u2028\""},
+        {"cut \xe2\x82", "\"cut \\ufffd\\ufffd\""},
+        {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+    };
+    for (const auto &[in, want] : cases) EXPECT_EQ(JsonString(in), want) << in;
+}
+
+TEST(Networks, AddressesAndForwardedClients) {
+    for (const char *good : {"127.0.0.1", "10.0.0.0/8", "::1", "fd00::/8", "0.0.0.0/0", "::ffff:10.1.2.3"})
+        EXPECT_TRUE(ValidNetwork(good)) << good;
+    for (const char *bad : {"", "10.0.0.0/33", "::/129", "300.1.1.1", "10.0.0.0/", "host.example", "1.2.3.4/x"})
+        EXPECT_FALSE(ValidNetwork(bad)) << bad;
+    const NetworkList list({"127.0.0.0/8", "10.1.0.0/16", "::1"});
+    struct Case {
+        const char *address;
+        bool in;
+    };
+    for (const Case &c : {Case{"127.0.0.1", true}, Case{"127.255.0.9", true}, Case{"10.1.200.3", true},
+                          Case{"10.2.0.1", false}, Case{"::1", true}, Case{"::2", false},
+                          Case{"::ffff:127.0.0.1", true}, Case{"garbage", false}, Case{"", false}})
+        EXPECT_EQ(list.Contains(c.address), c.in) << c.address;
+
+    // Only a trusted proxy's word counts, and only as far back as trusted
+    // proxies vouch for each other.
+    const NetworkList proxies({"127.0.0.1", "10.1.0.0/16"});
+    struct Forward {
+        const char *peer, *header, *client;
+    };
+    for (const Forward &f : {
+             Forward{"127.0.0.1", "203.0.113.7", "203.0.113.7"},
+             Forward{"192.0.2.1", "203.0.113.7", "192.0.2.1"},                    // not a proxy: ignored
+             Forward{"127.0.0.1", "", "127.0.0.1"},
+             Forward{"127.0.0.1", "6.6.6.6, 203.0.113.7", "203.0.113.7"},         // a client's own entry left of it
+             Forward{"127.0.0.1", "203.0.113.7, 10.1.4.4", "203.0.113.7"},        // through two trusted proxies
+             Forward{"127.0.0.1", "junk, 203.0.113.7", "203.0.113.7"},
+             Forward{"127.0.0.1", "203.0.113.7, junk", "127.0.0.1"},              // garbled last hop: the proxy
+             Forward{"127.0.0.1", " 2001:db8::5 ", "2001:db8::5"},
+             Forward{"127.0.0.1", "10.1.1.1,10.1.2.2", "10.1.1.1"},               // proxies all the way
+         })
+        EXPECT_EQ(ClientAddress(f.peer, f.header, proxies), f.client) << f.peer << " / " << f.header;
+    EXPECT_EQ(ClientAddress("127.0.0.1", "203.0.113.7", NetworkList()), "127.0.0.1");
+}
+
+TEST(Settings, NetworkListsAndStoreTimeout) {
+    Config c;
+    std::string error;
+    EXPECT_EQ(c.metricsAllow, (std::vector<std::string>{"127.0.0.0/8", "::1"}));
+    EXPECT_TRUE(c.trustedProxies.empty());
+    ASSERT_TRUE(ParseConfig("trusted_proxies = 127.0.0.1, 10.0.0.0/8\nmetrics_allow = none\nstore_timeout_ms = 500\n",
+                            c, error))
+        << error;
+    EXPECT_EQ(c.trustedProxies, (std::vector<std::string>{"127.0.0.1", "10.0.0.0/8"}));
+    EXPECT_TRUE(c.metricsAllow.empty());
+    EXPECT_EQ(c.storeTimeoutMs, 500);
+    for (const char *bad : {"trusted_proxies = 10.0.0.0/40", "metrics_allow = everyone", "store_timeout_ms = 5"}) {
+        Config d;
+        EXPECT_FALSE(ParseConfig(bad, d, error)) << bad;
+    }
+}
+

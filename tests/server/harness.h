@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,12 +27,14 @@ namespace scorestest {
 
 struct Reply {
     int status = -1;  // -1: no reply (refused, reset, closed early)
+    std::string head;  // status line and headers
     std::string body;
 };
 
 // One request over a fresh connection, read until the server closes it.
+// `headers` are extra header lines, each ending in "\r\n".
 inline Reply Get(int port, const std::string &target, const std::string &method = "GET",
-                 const std::string &version = "HTTP/1.0") {
+                 const std::string &version = "HTTP/1.0", const std::string &headers = "") {
     Reply reply;
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return reply;
@@ -43,7 +46,7 @@ inline Reply Get(int port, const std::string &target, const std::string &method 
         close(fd);
         return reply;
     }
-    const std::string request = method + " " + target + " " + version + "\r\nHost: 127.0.0.1\r\n" +
+    const std::string request = method + " " + target + " " + version + "\r\nHost: 127.0.0.1\r\n" + headers +
                                 (version == "HTTP/1.1" ? "Connection: close\r\n" : "") + "\r\n";
     size_t sent = 0;
     while (sent < request.size()) {
@@ -64,6 +67,7 @@ inline Reply Get(int port, const std::string &target, const std::string &method 
     const size_t end = raw.find("\r\n\r\n");
     if (raw.rfind("HTTP/1.", 0) != 0 || end == std::string::npos) return reply;
     reply.status = std::atoi(raw.c_str() + 9);
+    reply.head = raw.substr(0, end + 2);
     reply.body = raw.substr(end + 4);
     return reply;
 }
@@ -220,6 +224,28 @@ public:
     Postgres &operator=(const Postgres &) = delete;
 
     bool started() const { return started_; }
+    int port() const { return port_; }
+    // Stops (SIGSTOP) or resumes (SIGCONT) the server and every process it
+    // started, as a machine that stops answering would.
+    void Signal(int sig) const {
+        std::ifstream in(dir_.path() + "/data/postmaster.pid");
+        pid_t main = 0;
+        in >> main;
+        if (main <= 0) return;
+        kill(main, sig);
+        std::error_code ec;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc", ec)) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            const size_t close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            char state = 0;
+            long parent = 0;
+            if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == main)
+                kill(static_cast<pid_t>(std::atol(entry.path().filename().c_str())), sig);
+        }
+    }
     // A fresh database for one test, so tests never see each other's rows.
     std::string NewDatabase() {
         const std::string name = "scores" + std::to_string(++databases_);

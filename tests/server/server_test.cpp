@@ -247,6 +247,113 @@ TEST_P(StoreTest, HealthAndPage) {
     EXPECT_EQ(page.body.find("Player105"), std::string::npos);
 }
 
+// The JSON API beside the page: one difficulty's table by pages (from the
+// cached copy within the page's rows, from the store beyond them), a
+// player's places with the players around, entity tags with 304 on both and
+// on the page, and bounded, checked parameters.
+TEST_P(StoreTest, JsonApiAndEntityTags) {
+    auto server = Start("reports_per_minute = 0\nboard_size = 5\n");
+    const int port = server->port();
+    // Names as the game can send them: quotes, backslashes and markup are
+    // just characters.
+    const std::vector<std::string> names = {"Quote\"Back\\  ", "<b>&'x       ", "Plain        ", "Fourth       ",
+                                            "Fifth        ", "Sixth        ", "Seventh      ", "Eighth       "};
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(Get(port, Target(Payload(PlayerId(i + 1), names[static_cast<size_t>(i)],
+                                           {{{1000 - i * 100, 100}, {}, {i == 3 ? 50 : 0, i == 3 ? 5 : 0}}})))
+                      .status,
+                  200);
+    }
+    Reply top = Get(port, "/api/leaderboard?difficulty=1&limit=2");
+    ASSERT_EQ(top.status, 200) << top.body;
+    EXPECT_EQ(top.body.rfind("{\"difficulty\":1,\"total\":8,\"rows\":[{\"rank\":1,\"name\":\"Quote\\\"Back\\\\  \","
+                             "\"score\":1000,\"when\":\"",
+                             0),
+              0u)
+        << top.body;
+    EXPECT_NE(top.body.find("{\"rank\":2,\"name\":\"\\u003cb\\u003e\\u0026\\u0027x       \",\"score\":900,"),
+              std::string::npos)
+        << top.body;
+    EXPECT_EQ(top.body.find(PlayerId(1)), std::string::npos) << "no player IDs in the tables";
+    EXPECT_NE(top.head.find("application/json"), std::string::npos);
+    // Beyond the rows the page shows: read from the store.
+    const Reply far = Get(port, "/api/leaderboard?difficulty=1&limit=3&offset=5");
+    ASSERT_EQ(far.status, 200);
+    EXPECT_NE(far.body.find("{\"rank\":6,\"name\":\"Sixth        \",\"score\":500,"), std::string::npos) << far.body;
+    EXPECT_NE(far.body.find("{\"rank\":8,\"name\":\"Eighth       \",\"score\":300,"), std::string::npos);
+    EXPECT_EQ(Get(port, "/api/leaderboard?difficulty=3").body.rfind("{\"difficulty\":3,\"total\":1,", 0), 0u);
+    EXPECT_NE(Get(port, "/api/leaderboard?difficulty=2").body.find("\"rows\":[]"), std::string::npos);
+
+    for (const char *bad : {"difficulty=0", "difficulty=4", "", "difficulty=1&limit=0", "difficulty=1&limit=101",
+                            "difficulty=1&offset=-1", "difficulty=1&limit=abc", "difficulty=1&difficulty=2",
+                            "difficulty=1&offset=99999999999", "difficulty=%31%00"}) {
+        const Reply r = Get(port, std::string("/api/leaderboard?") + bad);
+        EXPECT_EQ(r.status, 400) << bad;
+        EXPECT_NE(r.body.rfind("{\"error\":", 0), std::string::npos) << bad;
+    }
+
+    // The player's places: in Easy 4th of 8, with the five above (three
+    // exist) and the five below (four exist); in Hard alone.
+    const Reply player = Get(port, "/api/player?id=" + PlayerId(4));
+    ASSERT_EQ(player.status, 200) << player.body;
+    EXPECT_EQ(player.body.rfind("{\"id\":\"" + PlayerId(4) + "\",\"name\":\"Fourth       \",\"bests\":[{\"difficulty\":1,"
+                                "\"rank\":4,\"score\":700,",
+                                0),
+              0u)
+        << player.body;
+    for (int rank = 1; rank <= 8; ++rank)
+        EXPECT_NE(player.body.find("{\"rank\":" + std::to_string(rank) + ",\"name\""), std::string::npos) << rank;
+    EXPECT_NE(player.body.find("{\"difficulty\":3,\"rank\":1,\"score\":50,"), std::string::npos);
+    EXPECT_EQ(player.body.find("\"difficulty\":2"), std::string::npos) << "no row for a type never played";
+    EXPECT_EQ(Get(port, "/api/player?id=" + PlayerId(99)).status, 404);
+    for (const std::string &bad : std::vector<std::string>{"", "id=123", "id=" + PlayerId(4) + "&id=" + PlayerId(5),
+                                                           "id=2024010100000000A"})
+        EXPECT_EQ(Get(port, "/api/player?" + bad).status, 400) << bad;
+
+    // Entity tags: the same answer again is 304 without a body, on the
+    // API and on the page; a changed table gets a new tag.
+    for (const std::string &target : std::vector<std::string>{"/api/leaderboard?difficulty=1&limit=2", "/",
+                                                              "/api/player?id=" + PlayerId(4)}) {
+        SCOPED_TRACE(target);
+        const Reply first = Get(port, target);
+        const size_t at = first.head.find("ETag: ");
+        ASSERT_NE(at, std::string::npos) << first.head;
+        const std::string tag = first.head.substr(at + 6, first.head.find("\r\n", at) - at - 6);
+        const Reply again = Get(port, target, "GET", "HTTP/1.1", "If-None-Match: " + tag + "\r\n");
+        EXPECT_EQ(again.status, 304);
+        EXPECT_TRUE(again.body.empty());
+        EXPECT_EQ(Get(port, target, "GET", "HTTP/1.1", "If-None-Match: \"other\"\r\n").status, 200);
+    }
+    const Reply before = Get(port, "/api/leaderboard?difficulty=1&limit=2");
+    ASSERT_EQ(Get(port, Target(Payload(PlayerId(9), "New Leader   ", {{{5000, 100}, {}, {}}}))).status, 200);
+    const Reply after = Get(port, "/api/leaderboard?difficulty=1&limit=2");
+    EXPECT_NE(after.body.find("New Leader"), std::string::npos);
+    EXPECT_NE(before.head.substr(before.head.find("ETag: "), 26), after.head.substr(after.head.find("ETag: "), 26));
+
+    // The operator's view: counts by route, status and outcome.
+    const Reply metrics = Get(port, "/metrics");
+    ASSERT_EQ(metrics.status, 200);
+    for (const char *line : {"plimwick_reports_total{outcome=\"stored\"} 9\n",
+                             "plimwick_requests_total{route=\"report\",status=\"200\"} 9\n",
+                             "plimwick_requests_total{route=\"api_leaderboard\",status=\"400\"} 10\n",
+                             "plimwick_requests_total{route=\"api_player\",status=\"304\"} 1\n",
+                             "plimwick_requests_total{route=\"page\",status=\"304\"} 1\n",
+                             "# TYPE plimwick_commit_duration_seconds histogram\n",
+                             "plimwick_commit_duration_seconds_bucket{le=\"+Inf\"} ",
+                             "plimwick_request_duration_seconds_count{route=\"report\"} 9\n",
+                             "plimwick_open_connections ", "plimwick_cache_age_seconds ",
+                             "plimwick_store_errors_total{kind=\"disk_full\"} 0\n"})
+        EXPECT_NE(metrics.body.find(line), std::string::npos) << line << metrics.body.substr(0, 600);
+    EXPECT_EQ(metrics.body.find(PlayerId(1)), std::string::npos);
+    EXPECT_EQ(metrics.body.find("Fourth"), std::string::npos);
+
+    // Only the addresses named may read the metrics.
+    EXPECT_EQ(server->Terminate(), 0);
+    server = Start("metrics_allow = 10.0.0.0/8\n");
+    EXPECT_EQ(Get(server->port(), "/metrics").status, 403);
+    EXPECT_EQ(Get(server->port(), "/healthz").status, 200);
+}
+
 // Clients keep sending distinct reports; once enough were answered the
 // server is killed with SIGKILL in the middle of the load. Every report that
 // got its tables back must be in the store afterwards.

@@ -10,6 +10,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -220,14 +221,23 @@ TEST(SqliteStore, TablesInMemoryMatchTheFile) {
     ASSERT_TRUE(store->Top(100, tables));
     ExpectSameTables(tables, raw.Ranked(100));
 
-    // An operator removes the leader of Easy with a connection of their own;
-    // the next report the store takes finds the file changed.
+    // An operator removes the leader of Easy with a connection of their own
+    // while reports keep coming; the next report the store takes finds the
+    // file changed and reads the ranking again beside the writer, then puts
+    // the reports committed meanwhile on top of what it read.
     const std::string leader = tables[0].front().id;
     ASSERT_TRUE(raw.Exec("DELETE FROM best WHERE player_id = '" + leader + "'"));
     scores::Outcome outcome;
-    ASSERT_TRUE(store->Record(MakeReport(PlayerId(5000), 5), 5000, outcome));
-    ASSERT_TRUE(store->Top(100, tables));
-    EXPECT_NE(tables[0].front().id, leader);
+    bool caughtUp = false;
+    for (int n = 0; n < 400 && !caughtUp; ++n) {
+        // New bests that rank, so the reports meanwhile matter.
+        ASSERT_TRUE(store->Record(MakeReport(PlayerId(5000 + n % 40), 5 + 3 * n), 5000 + n, outcome));
+        ASSERT_TRUE(store->Top(100, tables));
+        caughtUp = std::none_of(tables[0].begin(), tables[0].end(),
+                                [&](const scores::Ranked &r) { return r.id == leader; });
+        if (!caughtUp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(caughtUp) << "the removed leader is still ranked";
     ExpectSameTables(tables, raw.Ranked(100));
 }
 
