@@ -2,16 +2,10 @@
 
 #include <cstring>
 
-#include "game/layouts.h"
 
 namespace replay {
 
 namespace {
-
-// Raised by hand whenever the play's rules change in a way that changes
-// where a game goes: replays recorded under the old rules then read as
-// "rules version unknown" instead of failing to reproduce.
-constexpr const char *kRulesVersion = "plimwick rules 1";
 
 constexpr std::uint8_t kLongRun = 0x80;
 constexpr std::uint8_t kPausedRun = 0x90;
@@ -19,15 +13,6 @@ constexpr std::uint8_t kQuit = 0xA0;
 constexpr std::uint8_t kScreen = 0xB0;
 constexpr int kShortRunMax = 8;
 constexpr int kVarintBytes = 4;
-
-std::uint64_t Fnv(std::uint64_t h, const void *data, std::size_t size) {
-    const auto *p = static_cast<const std::uint8_t *>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 class Writer {
 public:
@@ -219,19 +204,6 @@ const char *Describe(ReadError error) {
         case ReadError::TooLong: return "longer than a replay may be";
     }
     return "unknown";
-}
-
-std::uint64_t RulesDigest() {
-    static const std::uint64_t digest = [] {
-        std::uint64_t h = 14695981039346656037ull;
-        h = Fnv(h, kRulesVersion, std::strlen(kRulesVersion));
-        for (int n = 0; n < bb_levs_Count; ++n) {
-            const std::string cells = bb_levs_GetLevDat(n).ToUtf8();
-            h = Fnv(h, cells.data(), cells.size());
-        }
-        return h;
-    }();
-    return digest;
 }
 
 std::uint32_t Crc32(const std::uint8_t *data, std::size_t size) {

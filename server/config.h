@@ -40,6 +40,16 @@ struct Config {
     int refreshMs = 1000;  // longest a cached table may ignore other servers' writes
     int boardSize = 20;    // rows per difficulty on the web page
     bool accessLog = true;
+
+    // Replays: uploads, their verification and whether the tables show
+    // every score or only verified ones.
+    std::string ranking = "all";         // "all" (verified marked) or "verified"
+    int replayMaxBytes = 256 * 1024;     // larger uploads are answered 413
+    std::string verifier;                // the verifier program; empty: plimwick-verify beside the server
+    int verifiers = 1;                   // verifier threads of this process (0: none here)
+    int verifierCpuSeconds = 20;
+    int verifierMemoryMb = 512;
+    int verifierMaxUpdates = 8 * 60 * 60 * 60;
 };
 
 // Parses the text of a settings file over the defaults already in `config`.

@@ -42,6 +42,8 @@ ScoreService::ScoreService(const Config &config, Store &store, const ReportDecod
     // Every request goes through Route, which answers it: nothing reaches
     // the library's own routing or file serving.
     server_->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        // An upload's body is read after this; its handler is registered.
+        if (replays_ && ReplayRoutes::IsUpload(req)) return httplib::Server::HandlerResponse::Unhandled;
         Route(req, res);
         return httplib::Server::HandlerResponse::Handled;
     });
@@ -57,6 +59,12 @@ ScoreService::ScoreService(const Config &config, Store &store, const ReportDecod
 }
 
 ScoreService::~ScoreService() = default;
+
+void ScoreService::AddReplays(ReplayRoutes &replays) {
+    replays_ = &replays;
+    server_->set_payload_max_length(replays.MaxBytes());
+    server_->Post("/replays", [this](const httplib::Request &req, httplib::Response &res) { replays_->Upload(req, res); });
+}
 
 bool ScoreService::Bind(std::string &error) {
     if (config_.port == 0) {
@@ -94,6 +102,7 @@ void ScoreService::Route(const httplib::Request &req, httplib::Response &res) {
         res.set_content(snapshot->page, "text/html; charset=utf-8");
         return;
     }
+    if (replays_ && ReplayRoutes::IsDownload(req)) return replays_->Download(req, res);
     if (path == "/healthz") {
         if (!get) return Fail(res, 405, "Method not allowed");
         if (!store_.Healthy()) return Fail(res, 503, "unavailable");

@@ -11,6 +11,7 @@
 #include "server/config.h"
 #include "server/board_cache.h"
 #include "server/rate_limit.h"
+#include "server/replay_routes.h"
 #include "server/report.h"
 #include "server/store.h"
 
@@ -31,6 +32,8 @@ public:
 
     // Binds the configured address; with port 0 a free port is picked.
     bool Bind(std::string &error);
+    // Serves the replay paths too (before Bind).
+    void AddReplays(ReplayRoutes &replays);
     int Port() const { return port_; }
     // Serves until Stop (from another thread or a signal watcher).
     void Run();
@@ -47,6 +50,7 @@ private:
     RateLimiter limiter_;
     std::unique_ptr<AccessLog> log_;  // null when the log is off
     std::unique_ptr<httplib::Server> server_;
+    ReplayRoutes *replays_ = nullptr;
     int port_ = 0;
 };
 

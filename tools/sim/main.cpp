@@ -1,6 +1,7 @@
 // plimwick-sim: plays Plimwick headless with a bot, one line per level.
 //   plimwick-sim [--difficulty 1..3] [--seed N] [--levels N] [--data DIR] [--rss] [--plain]
 //   plimwick-sim --replay FILE
+// --record FILE (with a run) writes the replay of the last game that ended.
 // The same arguments always print the same lines. --plain has the bot play
 // without looking ahead: weaker, many times faster, for long soak runs.
 // --replay plays a recorded game through the verifier and prints its verdict
@@ -10,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "game/replay_recorder.h"
 #include "game/replay_shelf.h"
 #include "tools/sim/run.h"
 #include "tools/sim/verify.h"
@@ -19,6 +21,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: plimwick-sim [--difficulty 1..3] [--seed N] [--levels N] [--data DIR] [--rss] [--plain]\n"
+                 "                    [--record FILE]\n"
                  "       plimwick-sim --replay FILE\n");
     return 2;
 }
@@ -47,6 +50,7 @@ int Replay(const char *path) {
 int main(int argc, char **argv) {
     if (argc == 3 && std::string(argv[1]) == "--replay") return Replay(argv[2]);
     plimsim::RunOptions options;
+    std::string record;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -60,6 +64,8 @@ int main(int argc, char **argv) {
             options.dataDir = argv[++i];
         } else if (arg == "--rss") {
             options.residentSize = true;
+        } else if (arg == "--record" && hasValue) {
+            record = argv[++i];
         } else if (arg == "--plain") {
             options.lookAhead = false;
         } else {
@@ -67,5 +73,9 @@ int main(int argc, char **argv) {
         }
     }
     plimsim::Run(options, std::cout);
+    if (!record.empty() && !replay::WriteFileAtomically(record, replay::LastRecorded())) {
+        std::fprintf(stderr, "%s: cannot be written\n", record.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -1,0 +1,44 @@
+// The replay paths of the score server: POST /replays takes a replay file
+// (202 with its id, 413 past the size limit, 400 for anything that is not a
+// replay), GET /replays/ID gives the file back, GET /replays/ID/verdict where
+// its verification stands. Handlers in cpp-httplib's (request, response)
+// form.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "server/replay_queue.h"
+#include "server/store.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace scores {
+
+class ReplayRoutes {
+public:
+    ReplayRoutes(ReplayQueue &queue, std::size_t maxBytes) : queue_(queue), maxBytes_(maxBytes) {}
+
+    static bool IsUpload(const httplib::Request &req);
+    // GET or HEAD of a path under /replays/.
+    static bool IsDownload(const httplib::Request &req);
+
+    void Upload(const httplib::Request &req, httplib::Response &res);
+    void Download(const httplib::Request &req, httplib::Response &res);
+
+    std::size_t MaxBytes() const { return maxBytes_; }
+
+private:
+    ReplayQueue &queue_;
+    std::size_t maxBytes_;
+};
+
+// A store whose tables list only scores a verified replay proves (for the
+// setting ranking = verified); everything else passes through.
+std::unique_ptr<Store> VerifiedOnly(std::unique_ptr<Store> inner, ReplayQueue &queue);
+
+}  // namespace scores
