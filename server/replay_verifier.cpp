@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -246,9 +247,14 @@ bool ReplayVerifier::VerifyOne() {
             // a few.
             if (job->attempts + 1 >= settings_.attempts) {
                 queue_.Finish(job->id, "damaged", false);
+                std::printf("replay %lld: no verdict after %d attempts; given up\n", static_cast<long long>(job->id),
+                            job->attempts + 1);
             } else {
                 queue_.Release(job->id);
+                std::printf("replay %lld: the verifier ended without a verdict (attempt %d); queued again\n",
+                            static_cast<long long>(job->id), job->attempts + 1);
             }
+            std::fflush(stdout);
             break;
     }
     return true;

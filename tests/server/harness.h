@@ -145,6 +145,7 @@ public:
     ServerProcess &operator=(const ServerProcess &) = delete;
 
     int port() const { return port_; }
+    pid_t Pid() const { return pid_; }
     std::string Log() const {
         std::ifstream in(log_);
         return std::string(std::istreambuf_iterator<char>(in), {});
