@@ -32,6 +32,10 @@ bool ReadId(const std::string &text, std::int64_t &id) {
     return id > 0;
 }
 
+// The game's HTTP client writes the path after the server's address with a
+// slash of its own, as it does for reports: "//replays" is the same path.
+std::string Plain(const std::string &path) { return path.rfind("//", 0) == 0 ? path.substr(1) : path; }
+
 class VerifiedStore : public Store {
 public:
     VerifiedStore(std::unique_ptr<Store> inner, ReplayQueue &queue) : inner_(std::move(inner)), queue_(queue) {}
@@ -61,10 +65,12 @@ private:
 
 }  // namespace
 
-bool ReplayRoutes::IsUpload(const httplib::Request &req) { return req.method == "POST" && req.path == "/replays"; }
+bool ReplayRoutes::IsUpload(const httplib::Request &req) {
+    return req.method == "POST" && Plain(req.path) == "/replays";
+}
 
 bool ReplayRoutes::IsDownload(const httplib::Request &req) {
-    return (req.method == "GET" || req.method == "HEAD") && req.path.rfind(kPrefix, 0) == 0;
+    return (req.method == "GET" || req.method == "HEAD") && Plain(req.path).rfind(kPrefix, 0) == 0;
 }
 
 void ReplayRoutes::Upload(const httplib::Request &req, httplib::Response &res) {
@@ -84,7 +90,7 @@ void ReplayRoutes::Upload(const httplib::Request &req, httplib::Response &res) {
 }
 
 void ReplayRoutes::Download(const httplib::Request &req, httplib::Response &res) {
-    std::string rest = req.path.substr(std::string(kPrefix).size());
+    std::string rest = Plain(req.path).substr(std::string(kPrefix).size());
     const bool verdict = rest.size() > 8 && rest.compare(rest.size() - 8, 8, "/verdict") == 0;
     if (verdict) rest.resize(rest.size() - 8);
     std::int64_t id = 0;

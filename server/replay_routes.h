@@ -23,6 +23,7 @@ class ReplayRoutes {
 public:
     ReplayRoutes(ReplayQueue &queue, std::size_t maxBytes) : queue_(queue), maxBytes_(maxBytes) {}
 
+    // POST of /replays (or //replays, as the game writes it).
     static bool IsUpload(const httplib::Request &req);
     // GET or HEAD of a path under /replays/.
     static bool IsDownload(const httplib::Request &req);

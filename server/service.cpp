@@ -63,7 +63,7 @@ ScoreService::~ScoreService() = default;
 void ScoreService::AddReplays(ReplayRoutes &replays) {
     replays_ = &replays;
     server_->set_payload_max_length(replays.MaxBytes());
-    server_->Post("/replays", [this](const httplib::Request &req, httplib::Response &res) { replays_->Upload(req, res); });
+    server_->Post("/{1,2}replays", [this](const httplib::Request &req, httplib::Response &res) { replays_->Upload(req, res); });
 }
 
 bool ScoreService::Bind(std::string &error) {
