@@ -75,8 +75,8 @@ int main(int argc, char **argv) {
     scores::ReplaySide replays;
     if (!scores::OpenReplays(config, ExecutableFolder(), replays, error)) {
         std::fprintf(stderr, "plimwick-scores: replays off: %s\n", error.c_str());
-    } else if (config.ranking == "verified") {
-        store = scores::VerifiedOnly(std::move(store), *replays.queue);
+    } else {
+        store = scores::WithVerifiedReplays(std::move(store), *replays.queue, config.ranking == "verified");
     }
     scores::ReportDecoder decoder(keyword, config.gameNumber, config.versions, config.limits);
     scores::ScoreService service(config, *store, decoder);

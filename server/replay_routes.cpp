@@ -38,18 +38,21 @@ std::string Plain(const std::string &path) { return path.rfind("//", 0) == 0 ? p
 
 class VerifiedStore : public Store {
 public:
-    VerifiedStore(std::unique_ptr<Store> inner, ReplayQueue &queue) : inner_(std::move(inner)), queue_(queue) {}
+    VerifiedStore(std::unique_ptr<Store> inner, ReplayQueue &queue, bool only)
+        : inner_(std::move(inner)), queue_(queue), only_(only) {}
     bool Record(const Report &report, std::int64_t nowMs, Outcome &outcome) override {
         return inner_->Record(report, nowMs, outcome);
     }
     bool Top(int limit, Tables &tables) override {
         Tables all;
-        if (!inner_->Top(limit * kCandidateFactor, all)) return false;
-        for (int t = 0; t < kGameTypes; ++t) {
-            tables[static_cast<std::size_t>(t)].clear();
-            for (const Ranked &r : all[static_cast<std::size_t>(t)]) {
-                if (static_cast<int>(tables[static_cast<std::size_t>(t)].size()) >= limit) break;
-                if (queue_.Verified(r.id, t + 1, r.score, r.events)) tables[static_cast<std::size_t>(t)].push_back(r);
+        if (!inner_->Top(only_ ? limit * kCandidateFactor : limit, all)) return false;
+        for (std::size_t t = 0; t < all.size(); ++t) {
+            tables[t].clear();
+            for (Ranked r : all[t]) {
+                if (static_cast<int>(tables[t].size()) >= limit) break;
+                r.replay = queue_.VerifiedReplay(r.id, static_cast<int>(t) + 1, r.score, r.events);
+                if (only_ && r.replay == 0) continue;
+                tables[t].push_back(r);
             }
         }
         return true;
@@ -61,6 +64,7 @@ public:
 private:
     std::unique_ptr<Store> inner_;
     ReplayQueue &queue_;
+    bool only_;
 };
 
 }  // namespace
@@ -108,8 +112,8 @@ void ReplayRoutes::Download(const httplib::Request &req, httplib::Response &res)
     res.set_content(std::string(bytes.begin(), bytes.end()), "application/octet-stream");
 }
 
-std::unique_ptr<Store> VerifiedOnly(std::unique_ptr<Store> inner, ReplayQueue &queue) {
-    return std::make_unique<VerifiedStore>(std::move(inner), queue);
+std::unique_ptr<Store> WithVerifiedReplays(std::unique_ptr<Store> inner, ReplayQueue &queue, bool onlyVerified) {
+    return std::make_unique<VerifiedStore>(std::move(inner), queue, onlyVerified);
 }
 
 }  // namespace scores

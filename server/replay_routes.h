@@ -38,8 +38,9 @@ private:
     std::size_t maxBytes_;
 };
 
-// A store whose tables list only scores a verified replay proves (for the
-// setting ranking = verified); everything else passes through.
-std::unique_ptr<Store> VerifiedOnly(std::unique_ptr<Store> inner, ReplayQueue &queue);
+// A store whose tables mark every score a verified replay proves with that
+// replay, and with onlyVerified list no other (ranking = verified);
+// everything else passes through.
+std::unique_ptr<Store> WithVerifiedReplays(std::unique_ptr<Store> inner, ReplayQueue &queue, bool onlyVerified);
 
 }  // namespace scores

@@ -19,6 +19,7 @@ struct Ranked {
     std::string name;
     std::int64_t score = 0;
     std::int64_t events = 0;
+    std::int64_t replay = 0;  // a verified replay of exactly this score, 0 if none
 };
 
 // Best first, per game type (index 0 is game type 1).

@@ -162,6 +162,13 @@ TEST_F(ReplayServer, AReportedGameIsVerifiedAndAForgedOneIsNot) {
     const Reply all = Get(server->port(), "/");
     EXPECT_NE(all.body.find("Forger"), std::string::npos);
     EXPECT_NE(all.body.find("Replayed"), std::string::npos);
+    // Only the proven score carries the mark that links its replay.
+    const std::size_t forger = all.body.find("Forger"), replayed = all.body.find("Replayed");
+    const std::size_t mark = all.body.find("href=\"/replays/" + id + "\"");
+    ASSERT_NE(mark, std::string::npos) << all.body;
+    EXPECT_GT(mark, replayed);
+    EXPECT_EQ(all.body.find("href=\"/replays/", forger), mark > forger ? mark : std::string::npos);
+    EXPECT_EQ(all.body.find("class=\"verified\""), all.body.rfind("class=\"verified\""));
 }
 
 TEST_F(ReplayServer, TamperedAndDamagedReplaysAreRefusedOrDoNotReproduce) {
