@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace scores {
 
 namespace {
@@ -56,6 +58,28 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
 };
 
+class SqliteQueue : public ReplayQueue {
+public:
+    explicit SqliteQueue(sqlite3 *db) : db_(db) {}
+    ~SqliteQueue() override { sqlite3_close(db_); }
+    SqliteQueue(const SqliteQueue &) = delete;
+    SqliteQueue &operator=(const SqliteQueue &) = delete;
+    bool Exec(const char *sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    std::int64_t Add(const std::vector<std::uint8_t> &bytes, const std::string &playerId, int difficulty,
+                     std::int64_t score, std::int64_t events, std::int64_t nowMs) override;
+    bool File(std::int64_t id, std::vector<std::uint8_t> &bytes) override;
+    std::optional<ReplayRecord> Record(std::int64_t id) override;
+    std::optional<ReplayJob> Claim(std::int64_t nowMs, std::int64_t claimTimeoutMs) override;
+    bool Finish(std::int64_t id, const std::string &verdict, bool verified) override;
+    bool Release(std::int64_t id) override;
+    std::int64_t VerifiedReplay(const std::string &playerId, int difficulty, std::int64_t score,
+                                std::int64_t events) override;
+
+private:
+    std::mutex mutex_;
+    sqlite3 *db_;
+};
+
 }  // namespace
 
 std::unique_ptr<ReplayQueue> ReplayQueue::OpenSqlite(const std::string &path, std::string &error) {
@@ -66,7 +90,7 @@ std::unique_ptr<ReplayQueue> ReplayQueue::OpenSqlite(const std::string &path, st
         sqlite3_close(db);
         return nullptr;
     }
-    std::unique_ptr<ReplayQueue> queue(new ReplayQueue(db));
+    std::unique_ptr<SqliteQueue> queue = std::make_unique<SqliteQueue>(db);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     if (!queue->Exec("PRAGMA journal_mode=WAL") || !queue->Exec(kSchema)) {
         error = "cannot set up the replay table in " + path;
@@ -75,11 +99,7 @@ std::unique_ptr<ReplayQueue> ReplayQueue::OpenSqlite(const std::string &path, st
     return queue;
 }
 
-ReplayQueue::~ReplayQueue() { sqlite3_close(db_); }
-
-bool ReplayQueue::Exec(const char *sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-std::int64_t ReplayQueue::Add(const std::vector<std::uint8_t> &bytes, const std::string &playerId, int difficulty,
+std::int64_t SqliteQueue::Add(const std::vector<std::uint8_t> &bytes, const std::string &playerId, int difficulty,
                               std::int64_t score, std::int64_t events, std::int64_t nowMs) {
     std::lock_guard lock(mutex_);
     Statement s(db_,
@@ -95,7 +115,7 @@ std::int64_t ReplayQueue::Add(const std::vector<std::uint8_t> &bytes, const std:
     return sqlite3_last_insert_rowid(db_);
 }
 
-bool ReplayQueue::File(std::int64_t id, std::vector<std::uint8_t> &bytes) {
+bool SqliteQueue::File(std::int64_t id, std::vector<std::uint8_t> &bytes) {
     std::lock_guard lock(mutex_);
     Statement s(db_, "SELECT file FROM replays WHERE id = ?");
     if (!s.Ok()) return false;
@@ -105,7 +125,7 @@ bool ReplayQueue::File(std::int64_t id, std::vector<std::uint8_t> &bytes) {
     return true;
 }
 
-std::optional<ReplayRecord> ReplayQueue::Record(std::int64_t id) {
+std::optional<ReplayRecord> SqliteQueue::Record(std::int64_t id) {
     std::lock_guard lock(mutex_);
     Statement s(db_, "SELECT player_id, difficulty, score, events, state, verdict, verified FROM replays WHERE id = ?");
     if (!s.Ok()) return std::nullopt;
@@ -123,7 +143,7 @@ std::optional<ReplayRecord> ReplayQueue::Record(std::int64_t id) {
     return r;
 }
 
-std::optional<ReplayJob> ReplayQueue::Claim(std::int64_t nowMs, std::int64_t claimTimeoutMs) {
+std::optional<ReplayJob> SqliteQueue::Claim(std::int64_t nowMs, std::int64_t claimTimeoutMs) {
     std::lock_guard lock(mutex_);
     // The write lock first, so two servers never claim the same job.
     if (!Exec("BEGIN IMMEDIATE")) return std::nullopt;
@@ -150,7 +170,7 @@ std::optional<ReplayJob> ReplayQueue::Claim(std::int64_t nowMs, std::int64_t cla
     return job;
 }
 
-bool ReplayQueue::Finish(std::int64_t id, const std::string &verdict, bool verified) {
+bool SqliteQueue::Finish(std::int64_t id, const std::string &verdict, bool verified) {
     std::lock_guard lock(mutex_);
     Statement s(db_, "UPDATE replays SET state = 'done', verdict = ?, verified = ? WHERE id = ?");
     if (!s.Ok()) return false;
@@ -160,7 +180,7 @@ bool ReplayQueue::Finish(std::int64_t id, const std::string &verdict, bool verif
     return s.Step() == SQLITE_DONE;
 }
 
-bool ReplayQueue::Release(std::int64_t id) {
+bool SqliteQueue::Release(std::int64_t id) {
     std::lock_guard lock(mutex_);
     Statement s(db_, "UPDATE replays SET state = 'queued', claimed_ms = 0 WHERE id = ? AND state = 'running'");
     if (!s.Ok()) return false;
@@ -168,7 +188,7 @@ bool ReplayQueue::Release(std::int64_t id) {
     return s.Step() == SQLITE_DONE;
 }
 
-std::int64_t ReplayQueue::VerifiedReplay(const std::string &playerId, int difficulty, std::int64_t score,
+std::int64_t SqliteQueue::VerifiedReplay(const std::string &playerId, int difficulty, std::int64_t score,
                                          std::int64_t events) {
     std::lock_guard lock(mutex_);
     Statement s(db_,
@@ -182,8 +202,5 @@ std::int64_t ReplayQueue::VerifiedReplay(const std::string &playerId, int diffic
     return s.Step() == SQLITE_ROW ? s.ColInt(0) : 0;
 }
 
-bool ReplayQueue::Verified(const std::string &playerId, int difficulty, std::int64_t score, std::int64_t events) {
-    return VerifiedReplay(playerId, difficulty, score, events) != 0;
-}
 
 }  // namespace scores

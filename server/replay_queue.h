@@ -10,12 +10,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 namespace scores {
 
@@ -38,37 +35,34 @@ struct ReplayRecord {
 
 class ReplayQueue {
 public:
+    // SQLite: a connection of its own to the scores file, in WAL mode with a
+    // busy timeout. PostgreSQL: a connection of its own; jobs are claimed
+    // with FOR UPDATE SKIP LOCKED, so several servers share the work.
     static std::unique_ptr<ReplayQueue> OpenSqlite(const std::string &path, std::string &error);
-    ~ReplayQueue();
-    ReplayQueue(const ReplayQueue &) = delete;
-    ReplayQueue &operator=(const ReplayQueue &) = delete;
+    static std::unique_ptr<ReplayQueue> OpenPostgres(const std::string &conninfo, std::string &error);
+    virtual ~ReplayQueue() = default;
 
     // Stores a replay whose header was read; its id, or 0 on failure.
-    std::int64_t Add(const std::vector<std::uint8_t> &bytes, const std::string &playerId, int difficulty,
-                     std::int64_t score, std::int64_t events, std::int64_t nowMs);
-    bool File(std::int64_t id, std::vector<std::uint8_t> &bytes);
-    std::optional<ReplayRecord> Record(std::int64_t id);
+    virtual std::int64_t Add(const std::vector<std::uint8_t> &bytes, const std::string &playerId, int difficulty,
+                             std::int64_t score, std::int64_t events, std::int64_t nowMs) = 0;
+    virtual bool File(std::int64_t id, std::vector<std::uint8_t> &bytes) = 0;
+    virtual std::optional<ReplayRecord> Record(std::int64_t id) = 0;
 
     // The oldest job waiting, or one whose claim is older than claimTimeoutMs.
-    std::optional<ReplayJob> Claim(std::int64_t nowMs, std::int64_t claimTimeoutMs);
+    virtual std::optional<ReplayJob> Claim(std::int64_t nowMs, std::int64_t claimTimeoutMs) = 0;
     // The job is judged for good.
-    bool Finish(std::int64_t id, const std::string &verdict, bool verified);
+    virtual bool Finish(std::int64_t id, const std::string &verdict, bool verified) = 0;
     // The verifier could not finish (it was killed, or failed to start): the
     // job waits for another try.
-    bool Release(std::int64_t id);
+    virtual bool Release(std::int64_t id) = 0;
 
-    // Whether a verified replay of this player's game shows exactly this
-    // score and these events in this game type.
-    bool Verified(const std::string &playerId, int difficulty, std::int64_t score, std::int64_t events);
-    // Id of the newest verified replay of that score, 0 if none.
-    std::int64_t VerifiedReplay(const std::string &playerId, int difficulty, std::int64_t score, std::int64_t events);
-
-private:
-    explicit ReplayQueue(sqlite3 *db) : db_(db) {}
-    bool Exec(const char *sql);
-
-    std::mutex mutex_;
-    sqlite3 *db_;
+    // Id of the newest verified replay of this player's game with exactly
+    // this score and these events in this game type, 0 if none.
+    virtual std::int64_t VerifiedReplay(const std::string &playerId, int difficulty, std::int64_t score,
+                                        std::int64_t events) = 0;
+    bool Verified(const std::string &playerId, int difficulty, std::int64_t score, std::int64_t events) {
+        return VerifiedReplay(playerId, difficulty, score, events) != 0;
+    }
 };
 
 }  // namespace scores

@@ -3,11 +3,8 @@
 namespace scores {
 
 bool OpenReplays(const Config &config, const std::string &, ReplaySide &side, std::string &error) {
-    if (config.store != "sqlite") {
-        error = "replays are kept only with the sqlite store so far";
-        return false;
-    }
-    side.queue = ReplayQueue::OpenSqlite(config.sqlitePath, error);
+    side.queue = config.store == "postgresql" ? ReplayQueue::OpenPostgres(config.postgres, error)
+                                              : ReplayQueue::OpenSqlite(config.sqlitePath, error);
     if (!side.queue) return false;
     side.routes = std::make_unique<ReplayRoutes>(*side.queue, static_cast<std::size_t>(config.replayMaxBytes));
     return true;

@@ -237,6 +237,8 @@ bool ReplayVerifier::VerifyOne() {
         case ChildResult::Outcome::Line: {
             const Judgement j = Judge(child.line, store_);
             queue_.Finish(job->id, j.verdict, j.verified);
+            std::printf("replay %lld: %s\n", static_cast<long long>(job->id), j.verdict.c_str());
+            std::fflush(stdout);
             break;
         }
         case ChildResult::Outcome::OverCpu:

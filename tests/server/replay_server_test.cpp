@@ -15,6 +15,8 @@
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,6 +270,78 @@ TEST_F(ReplayServer, AGameOfHoursMeetsTheUpdateCapAndAKilledVerifierIsRetried) {
     ASSERT_NE(killed, 0) << "no verifier was seen running";
     EXPECT_EQ(VerdictOf(server->port(), second, 600), "reproduces, not the reported score") << server->Log();
     EXPECT_NE(server->Log().find("queued again"), std::string::npos) << server->Log();
+}
+
+// The lines "replay ID: verdict" a server's verifiers wrote, by id.
+std::map<std::string, int> Judged(const std::string &log) {
+    std::map<std::string, int> seen;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("replay ", 0) != 0 || line.find("queued again") != std::string::npos) continue;
+        seen[line.substr(7, line.find(':') - 7)] += 1;
+    }
+    return seen;
+}
+
+TEST(ReplayServerPostgres, TwoServersShareTheQueue) {
+    Postgres postgres;
+    ASSERT_TRUE(postgres.started()) << "the throwaway PostgreSQL server did not start";
+    const std::string conninfo = postgres.NewDatabase();
+    ASSERT_FALSE(conninfo.empty());
+    TempDir a, b;
+    const std::string common = "store = postgresql\npostgresql = " + conninfo +
+                               "\nrefresh_ms = 0\nverifier = " PLIM_BUILD_DIR "/plimwick-verify\n";
+    std::vector<std::string> games;
+    for (int seed : {31, 8, 5}) games.push_back(RecordedGame(a.path(), 3, seed));
+    for (const std::string &g : games) ASSERT_FALSE(g.empty());
+
+    // The first server only takes uploads; the second verifies them.
+    {
+        ServerProcess front(a.path(), common + "verifiers = 0\n");
+        ServerProcess back(b.path(), common + "verifiers = 1\n");
+        ASSERT_GT(front.port(), 0) << front.Log();
+        ASSERT_GT(back.port(), 0) << back.Log();
+        replay::Replay r;
+        ASSERT_EQ(replay::Decode(Vec(games[0]), r), replay::ReadError::None);
+        ASSERT_EQ(Get(front.port(), Target(Payload(r.playerId, "Shared       ", BestOf(r)))).status, 200);
+        const std::string id = Upload(front.port(), games[0]);
+        EXPECT_EQ(VerdictOf(front.port(), id), "verified") << back.Log();
+        EXPECT_EQ(Judged(back.Log()).count(id), 1u) << back.Log();
+        EXPECT_TRUE(Judged(front.Log()).empty());
+    }
+
+    // Both verify: every replay judged once, by one of them.
+    ServerProcess one(a.path(), common + "verifiers = 1\n");
+    ServerProcess two(b.path(), common + "verifiers = 2\n");
+    std::vector<std::string> ids;
+    for (int round = 0; round < 3; ++round)
+        for (const std::string &g : games) ids.push_back(Upload(round % 2 ? one.port() : two.port(), g));
+    // The first game is its player's reported best; the others were never
+    // reported.
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(VerdictOf(one.port(), ids[i]), i % games.size() == 0 ? "verified" : "reproduces, not the reported score");
+    std::map<std::string, int> judged = Judged(one.Log());
+    for (const auto &[id, n] : Judged(two.Log())) judged[id] += n;
+    for (const std::string &id : ids) EXPECT_EQ(judged[id], 1) << id;
+
+    // A verifier killed mid-replay, whichever server ran it: the job is
+    // taken up again and judged.
+    replay::Replay r;
+    ASSERT_EQ(replay::Decode(Vec(games[1]), r), replay::ReadError::None);
+    r.inputs.insert(r.inputs.begin() + 10, 7u * 60 * 60 * 60, replay::Input{false, 0, false});
+    const std::string hours = Upload(one.port(), Bytes(replay::Encode(r)));
+    pid_t killed = 0;
+    for (int i = 0; i < 400 && !killed; ++i) {
+        usleep(25000);
+        for (ServerProcess *server : {&one, &two})
+            for (pid_t child : Children(server->Pid())) {
+                kill(child, SIGKILL);
+                killed = child;
+            }
+    }
+    ASSERT_NE(killed, 0) << "no verifier was seen running";
+    EXPECT_EQ(VerdictOf(two.port(), hours, 600), "reproduces, not the reported score");
+    EXPECT_NE((one.Log() + two.Log()).find("queued again"), std::string::npos);
 }
 
 }  // namespace
