@@ -297,7 +297,11 @@ int bb_uzar_InGame() {
     if (bb_uzar_UZAR_EndofGame > 0) {
         bb_uzar_UZAR_Paused = 0;
     } else if (bb_uzar_UZAR_Paused == 1) {
+        // The toy and the menu's sounds draw from the generator; they give it
+        // back, so a pause never changes what the game draws next.
+        const int kept = bb_random_Seed;
         bb_uzar_Pause_Menu();
+        bb_random_Seed = kept;
         if (bb_uzar_UZAR_Paused == 1) return 0;
     }
 

@@ -6,6 +6,7 @@
 #include "engine/app/app.h"
 #include "framework/font_kern.h"
 #include "framework/particles.h"
+#include "framework/replay_seed.h"
 
 int bb_uzar_UZAR_GameNum = 0;
 String bb_uzar_UZAR_Keyword;
@@ -223,7 +224,7 @@ int bb_uzar_ResetParticles() {
 }
 
 int bb_uzar_SeedRnd(int seed) {
-    bb_uzar_UZAR_Seed = seed == kClockSeed ? bb_app_Millisecs() : seed;
+    bb_uzar_UZAR_Seed = seed == kClockSeed ? bb_uzar_ClockSeed() : seed;
     bb_random_Seed = bb_uzar_UZAR_Seed;
     for (int i = 0; i < 21; ++i) StepGenerator();
     return 0;

@@ -10,6 +10,7 @@
 #include "engine/net/async.h"
 #include "framework/uzar.h"
 #include "game/online_client.h"
+#include "game/replay_recorder.h"
 
 namespace {
 
@@ -175,9 +176,11 @@ int c_MyGame::p_LoadScreen() {
 }
 
 int c_MyGame::p_OnUpdate() {
+    if (bb_game_ReplayWatchUpdate()) return 0;
     bb_uzar_Sprtup = 0;
     bb_uzar_ResetDraw();
     bb_uzar_UpdateWorld();
+    bb_game_ReplayAfterControls();
 
     if (bb_uzar_UZAR_Loader > 0) p_LoadScreen();
 
@@ -218,6 +221,7 @@ int c_MyGame::p_OnUpdate() {
         }
     }
 
+    bb_game_ReplayAfterScreens();
     bb_uzar_Buffer();
 
     if (bb_uzar_UZAR_ForceSend == 1) {

@@ -15,6 +15,13 @@ std::string TrimRight(const std::string &s) {
     return s.substr(0, end);
 }
 
+// A verified score links its replay.
+std::string VerifiedMark(std::int64_t replay) {
+    if (replay <= 0) return "";
+    const std::string id = std::to_string(replay);
+    return " <a class=\"verified\" href=\"/replays/" + id + "\" title=\"verified: its replay\">&#10003;</a>";
+}
+
 }  // namespace
 
 std::string ReplyName(const std::string &name) {
@@ -118,7 +125,7 @@ p.notice { margin: 0.5rem auto 0; max-width: 62rem; padding: 0.5rem 1rem; border
             for (size_t i = 0; i < n; ++i) {
                 out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td><td class=\"name\">" +
                        HtmlEscape(TrimRight(list[i].name)) + "</td><td class=\"score\">" +
-                       std::to_string(list[i].score) + "</td></tr>\n";
+                       std::to_string(list[i].score) + VerifiedMark(list[i].replay) + "</td></tr>\n";
             }
             out += "</tbody></table>\n";
         }

@@ -109,6 +109,13 @@ bool Apply(const std::string &key, const std::string &value, Config &c) {
     if (key == "refresh_ms") return ReadNumber(value, c.refreshMs, 0, 3'600'000);
     if (key == "board_size") return ReadNumber(value, c.boardSize, 5, 100);
     if (key == "access_log") return ReadBool(value, c.accessLog);
+    if (key == "ranking") return (value == "all" || value == "verified") && (c.ranking = value, true);
+    if (key == "replay_max_bytes") return ReadNumber(value, c.replayMaxBytes, 1024, 1 << 20);
+    if (key == "verifier") return !value.empty() && (c.verifier = value, true);
+    if (key == "verifiers") return ReadNumber(value, c.verifiers, 0, 64);
+    if (key == "verifier_cpu_seconds") return ReadNumber(value, c.verifierCpuSeconds, 1, 3600);
+    if (key == "verifier_memory_mb") return ReadNumber(value, c.verifierMemoryMb, 64, 65536);
+    if (key == "verifier_max_updates") return ReadNumber(value, c.verifierMaxUpdates, 1, 8 * 60 * 60 * 60);
     return false;
 }
 

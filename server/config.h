@@ -59,6 +59,15 @@ struct Config {
     // Proxies whose X-Forwarded-For is believed (the client address they
     // name counts for the rate limit and the log); nobody else's is.
     std::vector<std::string> trustedProxies;
+    // Replays: uploads, their verification and whether the tables show
+    // every score or only verified ones.
+    std::string ranking = "all";         // "all" (verified marked) or "verified"
+    int replayMaxBytes = 256 * 1024;     // larger uploads are answered 413
+    std::string verifier;                // the verifier program; empty: plimwick-verify beside the server
+    int verifiers = 1;                   // verifier threads of this process (0: none here)
+    int verifierCpuSeconds = 20;
+    int verifierMemoryMb = 512;
+    int verifierMaxUpdates = 8 * 60 * 60 * 60;
 };
 
 // Parses the text of a settings file over the defaults already in `config`.

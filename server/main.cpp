@@ -16,6 +16,7 @@
 
 #include "server/config.h"
 #include "server/report.h"
+#include "server/replay_setup.h"
 #include "server/service.h"
 #include "server/store.h"
 
@@ -103,8 +104,16 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "plimwick-scores: %s\n", error.c_str());
         return 1;
     }
+    // Replays are an addition: without them the scores are served as before.
+    scores::ReplaySide replays;
+    if (!scores::OpenReplays(config, ExecutableFolder(), replays, error)) {
+        std::fprintf(stderr, "plimwick-scores: replays off: %s\n", error.c_str());
+    } else {
+        store = scores::WithVerifiedReplays(std::move(store), *replays.queue, config.ranking == "verified");
+    }
     scores::ReportDecoder decoder(keyword, config.gameNumber, config.versions, config.limits);
     scores::ScoreService service(config, *store, decoder);
+    if (replays.routes) service.AddReplays(*replays.routes);
     if (!service.Bind(error)) {
         std::fprintf(stderr, "plimwick-scores: %s\n", error.c_str());
         return 1;
@@ -122,7 +131,9 @@ int main(int argc, char **argv) {
         sigwait(&signals, &received);
         if (!claimed.exchange(true)) service.Stop();
     });
+    if (replays.queue) scores::StartVerifiers(config, ExecutableFolder(), replays, *store);
     service.Run();
+    if (replays.verifier) replays.verifier->Stop();
     if (!claimed.exchange(true)) pthread_kill(watcher.native_handle(), SIGTERM);
     watcher.join();
     std::printf("plimwick-scores stopped\n");

@@ -99,6 +99,11 @@ RequestReader::Status RequestReader::RequestLine(std::string_view line) {
         const auto u = static_cast<unsigned char>(c);
         if (u <= 32 || u >= 127) return Refuse(400);
     }
+    if (!limits_.uploadPath.empty() && method == "POST") {
+        std::string_view path = target.substr(0, target.find('?'));
+        if (path.size() > 1 && path[1] == '/') path.remove_prefix(1);
+        upload_ = path == limits_.uploadPath;
+    }
     return status_;
 }
 
@@ -135,7 +140,7 @@ RequestReader::Status RequestReader::EndOfHead(std::size_t size) {
     // A body comes with its length: the routes need no streamed bodies, and
     // one framing rule leaves nothing for two readers to disagree on.
     if (chunked_) return Refuse(411);
-    if (bodySize_ > limits_.maxBody) return Refuse(413);
+    if (bodySize_ > (upload_ ? std::max(limits_.maxBody, limits_.maxUploadBody) : limits_.maxBody)) return Refuse(413);
     headSize_ = lineStart_;
     if (bodySize_ == 0) expectContinue_ = false;
     if (size >= headSize_ + bodySize_) status_ = Status::Ready;

@@ -20,6 +20,10 @@ struct RequestLimits {
     std::size_t maxLine = 8 << 10;   // one line, the request line included
     std::size_t maxHeaders = 64;     // header lines
     std::size_t maxBody = 4096;      // bytes after the head, on every route
+    // POST to this path (also with the doubled leading slash the game
+    // writes) may carry up to maxUploadBody instead; empty: no such path.
+    std::string_view uploadPath;
+    std::size_t maxUploadBody = 0;
 };
 
 class RequestReader {
@@ -71,7 +75,7 @@ private:
     std::size_t scanned_ = 0;    // bytes already searched for a line end
     std::size_t lines_ = 0;      // lines read, the request line included
     std::size_t headSize_ = 0, bodySize_ = 0;
-    bool sawLength_ = false, chunked_ = false, expectContinue_ = false;
+    bool sawLength_ = false, chunked_ = false, expectContinue_ = false, upload_ = false;
     int refusal_ = 0;
 };
 

@@ -35,6 +35,10 @@ ConnectionSettings ScoreService::Connections(const Config &config) {
     s.request.maxLine = static_cast<std::size_t>(config.maxLineBytes);
     s.request.maxHeaders = static_cast<std::size_t>(config.maxHeaders);
     s.request.maxBody = static_cast<std::size_t>(config.maxBodyBytes);
+    // Replay uploads are the one request with a larger body; the reader lets
+    // only them past the general limit, up to their own.
+    s.request.uploadPath = ReplayRoutes::kUploadPath;
+    s.request.maxUploadBody = static_cast<std::size_t>(config.replayMaxBytes);
     s.headTimeoutMs = config.headTimeoutSeconds * 1000;
     s.bodyTimeoutMs = config.bodyTimeoutSeconds * 1000;
     s.keepAliveTimeoutMs = config.keepAliveTimeoutSeconds * 1000;
@@ -84,6 +88,10 @@ ScoreService::ScoreService(const Config &config, Store &store, const ReportDecod
 
 ScoreService::~ScoreService() = default;
 
+void ScoreService::AddReplays(ReplayRoutes &replays) {
+    replays_ = &replays;
+}
+
 bool ScoreService::Bind(std::string &error) {
     port_ = server_->Bind(config_.listen, config_.port, error);
     return port_ > 0;
@@ -122,6 +130,14 @@ scores::Route ScoreService::Dispatch(const httplib::Request &req, httplib::Respo
             Report(req, res);
         }
         return scores::Route::Report;
+    }
+    if (replays_ && ReplayRoutes::IsUpload(req)) {
+        replays_->Upload(req, res);
+        return scores::Route::Replays;
+    }
+    if (replays_ && ReplayRoutes::IsDownload(req)) {
+        replays_->Download(req, res);
+        return scores::Route::Replays;
     }
     // The rest only read.
     struct Reader {

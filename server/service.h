@@ -15,6 +15,7 @@
 #include "server/config.h"
 #include "server/board_cache.h"
 #include "server/rate_limit.h"
+#include "server/replay_routes.h"
 #include "server/report.h"
 #include "server/store.h"
 
@@ -37,6 +38,8 @@ public:
 
     // Binds the configured address; with port 0 a free port is picked.
     bool Bind(std::string &error);
+    // Serves the replay paths too (before Bind).
+    void AddReplays(ReplayRoutes &replays);
     int Port() const { return port_; }
     // Serves until Stop (from another thread or a signal watcher).
     void Run();
@@ -64,6 +67,7 @@ private:
     std::atomic<bool> storeUp_{true};  // the last health check's answer, for the metrics
     std::unique_ptr<AccessLog> log_;  // null when the log is off
     std::unique_ptr<HttpServer> server_;
+    ReplayRoutes *replays_ = nullptr;
     int port_ = 0;
 };
 

@@ -20,6 +20,7 @@ struct Ranked {
     std::int64_t score = 0;
     std::int64_t events = 0;
     std::int64_t achieved = 0;  // when the score was reached, ms since 1970
+    std::int64_t replay = 0;  // a verified replay of exactly this score, 0 if none
 };
 
 // Best first, per game type (index 0 is game type 1).
