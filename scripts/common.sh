@@ -46,3 +46,8 @@ BUILD_PACKAGES+=(libcpp-httplib-dev libsqlite3-dev libpq-dev)
 TEST_PACKAGES+=(postgresql chromium wrk)
 # The graphics benchmark measures the sprite path beside SDL2's renderer.
 TEST_PACKAGES+=(libsdl2-dev)
+# The browser build (scripts/web) and its tests: Debian's emscripten with the
+# JavaScript parser its optimizer loads and the WebAssembly optimizer, and
+# headless Chromium driven over the DevTools protocol.
+WEB_PACKAGES=(emscripten node-acorn binaryen nodejs chromium python3-websocket)
+TEST_PACKAGES+=("${WEB_PACKAGES[@]}")

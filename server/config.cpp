@@ -1,5 +1,6 @@
 #include "server/config.h"
 
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,40 @@ bool ReadList(const std::string &text, std::vector<int> &out) {
     return true;
 }
 
+// Origins separated by spaces or commas, each "http(s)://host[:port]" with a
+// host of letters, digits, dots and hyphens.
+bool ReadOrigins(const std::string &text, std::vector<std::string> &out) {
+    out.clear();
+    std::string item;
+    auto take = [&]() {
+        if (item.empty()) return true;
+        const auto scheme = item.find("://");
+        if (scheme == std::string::npos || (item.substr(0, scheme) != "http" && item.substr(0, scheme) != "https"))
+            return false;
+        const std::string rest = item.substr(scheme + 3);
+        const auto colon = rest.find(':');
+        const std::string host = rest.substr(0, colon);
+        if (host.empty()) return false;
+        for (char ch : host)
+            if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.' && ch != '-') return false;
+        if (colon != std::string::npos) {
+            int port = 0;
+            if (!ReadNumber(rest.substr(colon + 1), port, 1, 65535)) return false;
+        }
+        out.push_back(item);
+        item.clear();
+        return true;
+    };
+    for (char ch : text) {
+        if (ch == ' ' || ch == ',' || ch == '\t') {
+            if (!take()) return false;
+        } else {
+            item += ch;
+        }
+    }
+    return take();
+}
+
 bool ReadFile(const std::string &path, std::string &text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -74,6 +109,8 @@ bool Apply(const std::string &key, const std::string &value, Config &c) {
     if (key == "refresh_ms") return ReadNumber(value, c.refreshMs, 0, 3'600'000);
     if (key == "board_size") return ReadNumber(value, c.boardSize, 5, 100);
     if (key == "access_log") return ReadBool(value, c.accessLog);
+    if (key == "web_root") return !value.empty() && (c.webRoot = value, true);
+    if (key == "cors_origins") return ReadOrigins(value, c.corsOrigins);
     return false;
 }
 

@@ -40,6 +40,13 @@ struct Config {
     int refreshMs = 1000;  // longest a cached table may ignore other servers' writes
     int boardSize = 20;    // rows per difficulty on the web page
     bool accessLog = true;
+
+    // The browser build served at /play/: its folder (empty: web/ beside the
+    // executable when there is one), or "off".
+    std::string webRoot;
+    // Origins (scheme://host[:port]) of pages hosted elsewhere that may read
+    // the score replies.
+    std::vector<std::string> corsOrigins;
 };
 
 // Parses the text of a settings file over the defaults already in `config`.

@@ -59,6 +59,7 @@ ScoreService::ScoreService(const Config &config, Store &store, const ReportDecod
 ScoreService::~ScoreService() = default;
 
 bool ScoreService::Bind(std::string &error) {
+    if (!web_.Load(config_.webRoot, error)) return false;
     if (config_.port == 0) {
         port_ = server_->bind_to_any_port(config_.listen);
         if (port_ > 0) return true;
@@ -82,8 +83,10 @@ void ScoreService::Route(const httplib::Request &req, httplib::Response &res) {
             res.set_header("Allow", "GET");
             return Fail(res, 405, "Method not allowed");
         }
+        AllowOrigin(config_.corsOrigins, req, res);
         return Report(req, res);
     }
+    if (WebRoot::Claims(path)) return web_.Serve(req, res);
     if (path == "/" || path == "/index.html") {
         if (!get) return Fail(res, 405, "Method not allowed");
         auto snapshot = board_.Current();

@@ -13,6 +13,7 @@
 #include "server/rate_limit.h"
 #include "server/report.h"
 #include "server/store.h"
+#include "server/web_root.h"
 
 namespace httplib {
 class Server;
@@ -45,6 +46,7 @@ private:
     const ReportDecoder &decoder_;
     Leaderboard board_;
     RateLimiter limiter_;
+    WebRoot web_;  // the browser build at /play/, when there is one
     std::unique_ptr<AccessLog> log_;  // null when the log is off
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
