@@ -21,11 +21,13 @@ mergeInto(LibraryManager.library, {
     if (canvas.height !== h) canvas.height = h;
   },
 
-  // Full screen through the page's request: the canvas's frame fills the
-  // screen and the canvas follows it. The request is honoured while the key
-  // press that asked for it still counts as the player's own action.
+  // Full screen through the page's request: the page's frame (the canvas's
+  // holder's parent, so the runtime's own full-screen sizing of the canvas's
+  // parent never applies) fills the screen and the canvas follows it. The
+  // request is honoured while the key press that asked for it still counts
+  // as the player's own action.
   plim_web_set_fullscreen: function(on) {
-    var frame = Module['canvas'] && Module['canvas'].parentElement;
+    var frame = document.getElementById('frame');
     if (!frame) return;
     var entered = !!document.fullscreenElement;
     if (on && !entered && frame.requestFullscreen) {

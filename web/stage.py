@@ -35,6 +35,7 @@ with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
 
 for name in sorted(os.listdir(out)):
     path = os.path.join(out, name)
-    with open(path, "rb") as f, gzip.open(path + ".gz", "wb", compresslevel=9, mtime=0) as g:
+    with open(path, "rb") as f, open(path + ".gz", "wb") as raw, \
+            gzip.GzipFile(fileobj=raw, mode="wb", compresslevel=9, mtime=0) as g:
         shutil.copyfileobj(f, g)
     print("%-36s %9d bytes, %9d gzip" % (name, os.path.getsize(path), os.path.getsize(path + ".gz")))

@@ -18,7 +18,9 @@ add_compile_options(-sDISABLE_EXCEPTION_CATCHING=1)
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LIBRARY>" "LINKER:--no-whole-archive")
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
 
+# The renderer's fixed-function calls, emulated over WebGL.
 add_library(OpenGL::GL INTERFACE IMPORTED)
+set_target_properties(OpenGL::GL PROPERTIES INTERFACE_LINK_OPTIONS "-sLEGACY_GL_EMULATION=1")
 add_library(OpenAL::OpenAL INTERFACE IMPORTED)
 set_target_properties(OpenAL::OpenAL PROPERTIES INTERFACE_LINK_LIBRARIES openal)
 add_library(PkgConfig::GLFW3 INTERFACE IMPORTED)
@@ -46,16 +48,17 @@ set(web_link_flags
   -sDISABLE_EXCEPTION_CATCHING=1 -sFETCH=1 -lidbfs.js
   -sEXPORTED_RUNTIME_METHODS=[FS,addRunDependency,removeRunDependency]
   -sMINIFY_HTML=0
-  --pre-js ${web_dir}/pre.js
-  --js-library ${web_dir}/library_plimwick.js
-  --js-library ${web_dir}/library_fetch.js
-  --shell-file ${web_dir}/shell.html
-  --preload-file ${PLIM_WEB_DATA}@/data
-  --exclude-file *.saving)
+  # SHELL: keeps each option beside its value (CMake would merge repeats).
+  "SHELL:--pre-js ${web_dir}/pre.js"
+  "SHELL:--js-library ${web_dir}/library_plimwick.js"
+  "SHELL:--js-library ${web_dir}/library_fetch.js"
+  "SHELL:--shell-file ${web_dir}/shell.html"
+  "SHELL:--preload-file ${PLIM_WEB_DATA}@/data"
+  "SHELL:--exclude-file *.saving")
 target_link_options(plimwick PRIVATE ${web_link_flags})
 set_target_properties(plimwick PROPERTIES SUFFIX ".html"
   LINK_DEPENDS "${web_dir}/pre.js;${web_dir}/library_plimwick.js;${web_dir}/library_fetch.js;${web_dir}/shell.html")
 
 # plimwick-sim under node: the data folder from the real file system.
 target_link_options(plimwick-sim PRIVATE -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 -sENVIRONMENT=node
-                    -sDISABLE_EXCEPTION_CATCHING=1 -sFETCH=1 --js-library ${web_dir}/library_fetch.js)
+                    -sDISABLE_EXCEPTION_CATCHING=1 -sFETCH=1 "SHELL:--js-library ${web_dir}/library_fetch.js")

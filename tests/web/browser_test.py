@@ -176,13 +176,18 @@ def case_play(s):
     start = s.wait_picture(30, lambda p: p.difference(difficulty) > 0.3, "the game to start")
     b.pump(1.5)
     start = s.keep(b.shot(), "play_02_start")
-    # One hop: an arrow held briefly. The hopper moves and the tile it lands
-    # on takes the painted colour.
-    b.tap("Down", hold=0.3, after=1.0)
-    hopped = s.keep(b.shot(), "play_03_hopped")
-    changed = hopped.difference(start, threshold=24)
-    print("figure: a hop changed %.2f%% of the picture" % (100 * changed))
-    expect(changed > 0.002, "a hop changed nothing on screen")
+    # A hop: an arrow held briefly, each direction in turn until one is open.
+    # The hopper moves and the tile it lands on takes the painted colour.
+    changed, hopped = 0, start
+    for key in ("Left", "Up", "Right", "Down"):
+        b.tap(key, hold=0.3, after=1.0)
+        hopped = b.shot()
+        changed = hopped.difference(start, threshold=24)
+        if changed > 0.002:
+            break
+    s.keep(hopped, "play_03_hopped")
+    print("figure: a hop (%s) changed %.2f%% of the picture" % (key, 100 * changed))
+    expect(changed > 0.002, "no hop changed anything on screen")
     # The frame rate and the main thread's share, over five seconds of play.
     b.send("Performance.enable")
     metrics0 = {m["name"]: m["value"] for m in b.send("Performance.getMetrics")["metrics"]}

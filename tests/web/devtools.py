@@ -127,6 +127,9 @@ class Browser:
         for method in ("Runtime.enable", "Page.enable", "Log.enable"):
             self.send(method)
         self.send("Emulation.setFocusEmulationEnabled", {"enabled": True})
+        # The page gets exactly the desktop window's client size.
+        self.send("Emulation.setDeviceMetricsOverride", {"width": self.width, "height": self.height,
+                                                         "deviceScaleFactor": 1, "mobile": False})
 
     def new_page(self):
         """Opens a fresh tab (the old one was closed) and attaches to it."""
