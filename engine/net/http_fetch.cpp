@@ -156,8 +156,10 @@ int c_HttpRequest::p_Send() {
         attr.requestData = reinterpret_cast<const char *>(m__data->ReadPointer());
         attr.requestDataSize = static_cast<std::size_t>(m__dataLength);
     }
-    // The path has its own leading "/".
-    const std::string target = ScoreOrigin() + "/" + m__url->p_FullPath().ToUtf8();
+    // One leading "/": two would make the rest a host name ("//host/...").
+    std::string path = m__url->p_FullPath().ToUtf8();
+    path.erase(0, path.find_first_not_of('/'));
+    const std::string target = ScoreOrigin() + "/" + path;
     c.busy.push_back(this);
     if (!emscripten_fetch(&attr, target.c_str())) {
         // Could not even start: fails like a refused connection, later.

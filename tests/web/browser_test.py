@@ -161,6 +161,20 @@ def case_page(s):
     expect(not errors, "console errors: %s" % errors)
 
 
+def hop(b, before):
+    """A hop: an arrow held briefly, each direction in turn until one is
+    open. The hopper moves and the tile it lands on takes the painted
+    colour. Returns the key, the share of the picture changed, the picture."""
+    changed, hopped, key = 0, before, None
+    for key in ("Left", "Up", "Right", "Down"):
+        b.tap(key, hold=0.3, after=1.0)
+        hopped = b.shot()
+        changed = hopped.difference(before, threshold=24)
+        if changed > 0.002:
+            break
+    return key, changed, hopped
+
+
 def case_play(s):
     """Keys start a Normal game; a hop changes the tower; Escape pauses and a
     second Escape resumes. Measures the frame rate and the main thread's
@@ -176,15 +190,7 @@ def case_play(s):
     start = s.wait_picture(30, lambda p: p.difference(difficulty) > 0.3, "the game to start")
     b.pump(1.5)
     start = s.keep(b.shot(), "play_02_start")
-    # A hop: an arrow held briefly, each direction in turn until one is open.
-    # The hopper moves and the tile it lands on takes the painted colour.
-    changed, hopped = 0, start
-    for key in ("Left", "Up", "Right", "Down"):
-        b.tap(key, hold=0.3, after=1.0)
-        hopped = b.shot()
-        changed = hopped.difference(start, threshold=24)
-        if changed > 0.002:
-            break
+    key, changed, hopped = hop(b, start)
     s.keep(hopped, "play_03_hopped")
     print("figure: a hop (%s) changed %.2f%% of the picture" % (key, 100 * changed))
     expect(changed > 0.002, "no hop changed anything on screen")
@@ -246,14 +252,14 @@ def case_profile_and_report(s):
     b.pump(1.0)
     before_game = b.shot()
     b.tap("Return")
-    s.wait_picture(30, lambda p: p.difference(before_game) > 0.3, "the game to start")
+    started = s.wait_picture(30, lambda p: p.difference(before_game) > 0.3, "the game to start")
     b.pump(1.0)
-    b.tap("Down", hold=0.3, after=0.8)
+    hop(b, started)  # a painted tile scores
     b.tap("Escape")
     s.wait_picture(20, lambda p: p.share_dark() > 0.4, "the pause menu")
     b.pump(1.0)
-    b.tap("Down")
-    b.tap("Down")
+    # Resume is selected; quit is the entry above it.
+    b.tap("Up")
     b.tap("Return")
     s.wait_picture(20, lambda p: p.share_dark() < 0.2, "the game-over banner")
     s.keep(b.shot(), "profile_02_game_over")
@@ -264,11 +270,15 @@ def case_profile_and_report(s):
         if ENTERED_NAME.strip().split()[0].encode() in board:
             break
         b.pump(0.5)
-    expect(ENTERED_NAME.split()[0].encode() in board, "the leaderboard does not show the game's report")
     # The page's own view of the exchange: the same origin, answered.
     sent = b.eval("JSON.stringify(performance.getEntriesByType('resource').filter(function(e){"
                   "return e.name.indexOf('Scores.php')>=0}).map(function(e){return e.name.split('?')[0]}))")
-    expect(json.loads(sent) == [s.server.origin + "/Scores.php"], "the report went elsewhere: %s" % sent)
+    expect(ENTERED_NAME.split()[0].encode() in board,
+           "the leaderboard does not show the game's report (requests: %s, console: %s, board: %r)"
+           % (sent, b.errors(), board[-600:]))
+    # (The title asks for the online tables too: every exchange goes there.)
+    expect(json.loads(sent) and all(u == s.server.origin + "/Scores.php" for u in json.loads(sent)),
+           "the report went elsewhere: %s" % sent)
 
     # Closing the tab straight after a save: the next start loads a whole
     # profile (the new one or the one before, never a broken one).
@@ -279,13 +289,27 @@ def case_profile_and_report(s):
     b.tap("Return")
     b.pump(1.0)
     b.tap("Up", hold=0.2)
+    before_close = s.stored_profile()
+    flushed = b.eval("Module.plimState.flushed")
     b.key("Return", True)
     b.key("Return", False)
+    # Closed the moment the write to IndexedDB is seen under way (or, should
+    # it be over before a look catches it, just after).
+    caught = False
+    end = time.time() + 5
+    while time.time() < end:
+        state = b.eval("[Module.plimState.running, Module.plimState.flushed]")
+        if state[0] or state[1] > flushed:
+            caught = bool(state[0])
+            break
     b.send("Page.close")
+    print("figure: the tab was closed %s the save's write to IndexedDB" % ("during" if caught else "just after"))
     b.new_page()
     s.open_to_title("profile_after_close_")
     after = s.stored_profile()
-    expect(after and after.split("|")[0] == profile.split("|")[0], "the profile after a closed tab is broken")
+    expect(after and len(after.split("|")) == len(before_close.split("|")),
+           "the profile after a closed tab is broken: %r" % after[:200])
+    expect(after.split("|")[0] == before_close.split("|")[0], "the profile after a closed tab is another one")
     errors = [e for e in b.errors() if "Scores.php" not in e]
     expect(not errors, "console errors: %s" % errors)
 
