@@ -16,6 +16,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402
 
 LOADING_BEIGE = (180, 160, 120)
+
+
+def loading_with_emblem(p):
+    """The loading screen once its emblem is drawn: the moment compared with
+    the desktop build."""
+    return p.share_like(LOADING_BEIGE) > 0.2 and p.share_blue() > 0.1
 # The names the keys below spell in the name entry (see the desktop
 # playthrough test, which spells the same).
 NAME_KEYS = [("Left", 0.4), ("Up", 0.2), ("Right", 0.4), ("Up", 0.2), ("Up", 0.2), ("Right", 0.4),
@@ -60,8 +66,9 @@ class Session:
         start = time.time()
         b.navigate(self.url)
         b.wait_for("typeof Module === 'object' && !!Module.canvas", 30, "the page's script")
-        loading = self.wait_picture(60, lambda s: s.share_like(LOADING_BEIGE) > 0.3, "the loading screen")
+        first = self.wait_picture(60, lambda s: s.share_like(LOADING_BEIGE) > 0.3, "the loading screen")
         first_frame = time.time() - start
+        loading = self.wait_picture(60, loading_with_emblem, "the loading screen's emblem")
         self.wait_picture(60, lambda s: s.share_like(LOADING_BEIGE) < 0.05 and not s.blank(), "the title")
         title_at = time.time() - start
         b.pump(2.0)  # the title's art slides in
@@ -69,6 +76,7 @@ class Session:
         if figures:
             print("figure: first frame (loading screen seen) %.2f s, title %.2f s after navigation"
                   % (first_frame, title_at))
+        self.keep(first, name_prefix + "00_loading_first")
         self.keep(loading, name_prefix + "01_loading")
         self.keep(title, name_prefix + "02_title")
         b.click_canvas()
@@ -110,7 +118,7 @@ def desktop_pictures(exe, folder, pictures):
                 time.sleep(0.05)
             raise AssertionError("the desktop build never showed " + what)
 
-        loading = wait(60, lambda p: p.share_like(LOADING_BEIGE) > 0.3, "its loading screen")
+        loading = wait(60, loading_with_emblem, "its loading screen with the emblem")
         wait(60, lambda p: p.share_like(LOADING_BEIGE) < 0.05 and not p.blank(), "its title")
         time.sleep(2.0)
         title = grab()
@@ -143,7 +151,7 @@ def case_page(s):
         expect((title.w, title.h) == (d_title.w, d_title.h), "the page's picture is %dx%d, the desktop's %dx%d"
                % (title.w, title.h, d_title.w, d_title.h))
         expect(title_diff < 0.1, "the title does not look like the desktop build's")
-        expect(loading_diff < 0.5, "the loading screen does not look like the desktop build's")
+        expect(loading_diff < 0.15, "the loading screen does not look like the desktop build's")
     expect(b.eval("document.querySelectorAll('canvas').length") == 1, "the page has more than one canvas")
     expect(b.eval("document.activeElement === Module.canvas"), "the canvas does not hold the keyboard focus")
     expect(b.eval("document.getElementById('loading').hidden"), "the progress bar stayed up")
@@ -360,7 +368,7 @@ def main():
               % "|".join(CASES))
         return 2
     case, server_exe, web_dir, keyword_file, pictures = sys.argv[1:6]
-    desktop_exe = sys.argv[6] if len(sys.argv) == 7 else None
+    desktop_exe = os.path.abspath(sys.argv[6]) if len(sys.argv) == 7 else None
     if not os.path.isfile(os.path.join(web_dir, "index.html")):
         print("no browser build in %s (scripts/web makes it)" % web_dir)
         return 77

@@ -270,6 +270,14 @@ class Picture:
             like += abs(r - r0) + abs(g - g0) + abs(b - b0) <= tolerance
         return like / n if n else 0
 
+    def share_blue(self):
+        """The share of clearly blue pixels (the loading screen's emblem)."""
+        n = blue = 0
+        for r, g, b in self._pixels(3):
+            n += 1
+            blue += b > r + 60 and b > g + 40
+        return blue / n if n else 0
+
     def share_dark(self, level=24):
         n = dark = 0
         for r, g, b in self._pixels(3):
