@@ -145,12 +145,17 @@ void WebRoot::Serve(const httplib::Request &req, httplib::Response &res) const {
         res.status = 304;
         return;
     }
-    if (!file.gzip.empty() && AcceptsGzip(req)) {
-        res.set_header("Content-Encoding", "gzip");
-        res.set_content(file.gzip, file.type);
-    } else {
-        res.set_content(file.body, file.type);
-    }
+    const bool gzip = !file.gzip.empty() && AcceptsGzip(req);
+    if (gzip) res.set_header("Content-Encoding", "gzip");
+    // Sent as it is kept: a reply of known length from a provider is never
+    // compressed again by the library (which would wrap the gzip copy, or a
+    // .wasm or .data, in a second encoding on every request).
+    const std::string &bytes = gzip ? file.gzip : file.body;
+    if (bytes.empty()) return res.set_content(std::string(), file.type);
+    res.set_content_provider(bytes.size(), file.type,
+                             [&bytes](size_t offset, size_t length, httplib::DataSink &sink) {
+                                 return sink.write(bytes.data() + offset, std::min(length, bytes.size() - offset));
+                             });
 }
 
 void AllowOrigin(const std::vector<std::string> &origins, const httplib::Request &req, httplib::Response &res) {

@@ -19,6 +19,7 @@ namespace scores {
 class WebRoot {
 public:
     // Reads every servable file of folder (nothing when folder is empty).
+    // Before serving starts: replies read the kept bytes while they are sent.
     // False with a reason in error when the folder cannot be read or lacks
     // index.html.
     bool Load(const std::string &folder, std::string &error);

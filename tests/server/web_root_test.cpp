@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -53,7 +54,8 @@ protected:
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        server_.wait_until_ready();
+        for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(server_.is_running());
     }
     void TearDown() override {
         server_.stop();
@@ -107,6 +109,12 @@ TEST_F(WebRootServe, GzipCopyOnlyToClientsThatTakeIt) {
     EXPECT_EQ(gz->get_header_value("Content-Encoding"), "gzip");
     EXPECT_EQ(gz->get_header_value("Vary"), "Accept-Encoding");
     EXPECT_EQ(gz->body, "GZ-OF-JS");
+    // Exactly as kept: the library adds no encoding of its own on top.
+    EXPECT_EQ(gz->get_header_value_count("Content-Encoding"), 1u);
+    auto page = Get("/play/", {{"Accept-Encoding", "gzip, deflate, br"}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->get_header_value_count("Content-Encoding"), 0u);
+    EXPECT_EQ(page->body, "<!doctype html><title>page</title>");
     auto plain = Get("/play/plimwick.0123456789ab.js", {{"Accept-Encoding", "identity"}});
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->get_header_value("Content-Encoding"), "");
