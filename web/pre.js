@@ -26,3 +26,11 @@ Module['preRun'].push(function() {
     window.addEventListener(type, resumeAudio, true);
   });
 })();
+
+// When the program started and when the page first showed a frame of it
+// (milliseconds from the navigation's start), for whoever measures the page.
+Module['postRun'] = Module['postRun'] || [];
+Module['postRun'].push(function() {
+  Module['plimStarted'] = performance.now();
+  requestAnimationFrame(function() { Module['plimFirstFrame'] = performance.now(); });
+});

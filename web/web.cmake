@@ -56,8 +56,11 @@ set(web_link_flags
   "SHELL:--preload-file ${PLIM_WEB_DATA}@/data"
   "SHELL:--exclude-file *.saving")
 target_link_options(plimwick PRIVATE ${web_link_flags})
+# The packed data is part of the link: a changed asset links again (scripts/web
+# configures before every build, so the list is current).
+file(GLOB_RECURSE web_data_files LIST_DIRECTORIES false ${PLIM_WEB_DATA}/*)
 set_target_properties(plimwick PROPERTIES SUFFIX ".html"
-  LINK_DEPENDS "${web_dir}/pre.js;${web_dir}/library_plimwick.js;${web_dir}/library_fetch.js;${web_dir}/shell.html")
+  LINK_DEPENDS "${web_dir}/pre.js;${web_dir}/library_plimwick.js;${web_dir}/library_fetch.js;${web_dir}/shell.html;${web_data_files}")
 
 # plimwick-sim under node: the data folder from the real file system.
 target_link_options(plimwick-sim PRIVATE -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1 -sENVIRONMENT=node

@@ -74,7 +74,10 @@ class Session:
         b.pump(2.0)  # the title's art slides in
         title = b.shot()
         if figures:
-            print("figure: first frame (loading screen seen) %.2f s, title %.2f s after navigation"
+            marks = b.eval("[Module.plimStarted, Module.plimFirstFrame]")
+            print("figure: in the page: program started %.0f ms, first frame %.0f ms after navigation"
+                  % tuple(marks))
+            print("figure: seen by the test: loading screen %.2f s, settled title %.2f s after navigation"
                   % (first_frame, title_at))
         self.keep(first, name_prefix + "00_loading_first")
         self.keep(loading, name_prefix + "01_loading")
