@@ -59,7 +59,7 @@ class Session:
             self.keep(shot, "timeout_" + what.replace(" ", "_"))
         raise AssertionError("timed out waiting for " + what)
 
-    def open_to_title(self, name_prefix="", figures=False):
+    def open_to_title(self, name_prefix="", figures=False, click=True):
         """Loads the page and waits for the loading screen and then the
         settled title; returns both pictures."""
         b = self.browser
@@ -82,7 +82,8 @@ class Session:
         self.keep(first, name_prefix + "00_loading_first")
         self.keep(loading, name_prefix + "01_loading")
         self.keep(title, name_prefix + "02_title")
-        b.click_canvas()
+        if click:
+            b.click_canvas()
         return loading, title
 
     def stored_profile(self):
@@ -226,6 +227,24 @@ def case_play(s):
     b.pump(1.0)
     s.keep(b.shot(), "play_05_resumed")
     expect(resumed.difference(paused) > 0.2, "resuming left the pause menu on screen")
+
+    # The tab hidden: the game holds still (the clock stops) until it is
+    # shown again. The page is told the way a browser tells it.
+    set_hidden = ("(function(h){Object.defineProperty(document,'hidden',{configurable:true,get:function(){return h}});"
+                  "Object.defineProperty(document,'visibilityState',{configurable:true,"
+                  "get:function(){return h?'hidden':'visible'}});"
+                  "document.dispatchEvent(new Event('visibilitychange'));})(%s)")
+    b.eval(set_hidden % "true")
+    b.pump(0.5)
+    held = b.shot()
+    b.pump(2.5)
+    still = s.keep(b.shot(), "play_06_hidden")
+    print("figure: hidden for 2.5 s, %.3f%% of the picture changed" % (100 * still.difference(held, threshold=24)))
+    expect(still.difference(held, threshold=24) < 0.0005, "the game went on while its tab was hidden")
+    b.eval(set_hidden % "false")
+    b.pump(2.5)
+    moving = s.keep(b.shot(), "play_07_shown")
+    expect(moving.difference(still, threshold=24) > 0.0005, "the game did not go on once its tab was shown")
     errors = b.errors()
     expect(not errors, "console errors: %s" % errors)
 
@@ -361,7 +380,24 @@ def case_quit(s):
     s.open_to_title("quit_again_")
 
 
-CASES = {"page": case_page, "play": case_play, "profile_and_report": case_profile_and_report,
+def case_audio(s):
+    """With the browser's usual rule (sound only after the player acts),
+    the game's audio starts on the first key."""
+    s.browser.close()
+    s.browser = devtools.Browser(os.path.join(s.folder, "chromium2"),
+                                 autoplay="document-user-activation-required")
+    s.open_to_title(click=False)
+    b = s.browser
+    state = "(function(){for (var id in AL.contexts) return AL.contexts[id].audioCtx.state; return 'none'})()"
+    before = b.eval(state)
+    expect(before == "suspended", "the audio was %s before any key" % before)
+    b.tap("Down")
+    b.pump(0.5)
+    after = b.eval(state)
+    expect(after == "running", "the audio was %s after a key" % after)
+
+
+CASES = {"page": case_page, "audio": case_audio, "play": case_play, "profile_and_report": case_profile_and_report,
          "fullscreen": case_fullscreen, "quit": case_quit}
 
 

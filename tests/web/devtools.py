@@ -83,12 +83,12 @@ KEYS = {
 class Browser:
     """Headless Chromium with SwiftShader's WebGL, one page, over DevTools."""
 
-    def __init__(self, profile_dir, width=640, height=480):
+    def __init__(self, profile_dir, width=640, height=480, autoplay="no-user-gesture-required"):
         self.width, self.height = width, height
         args = ["chromium", "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
                 "--enable-unsafe-swiftshader", "--remote-debugging-port=0", "--remote-allow-origins=*",
                 "--user-data-dir=" + profile_dir, "--window-size=%d,%d" % (width, height),
-                "--autoplay-policy=no-user-gesture-required", "--no-first-run", "--disable-extensions",
+                "--autoplay-policy=" + autoplay, "--no-first-run", "--disable-extensions",
                 "--disable-background-timer-throttling", "--disable-renderer-backgrounding", "about:blank"]
         self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         lines = queue.Queue()
