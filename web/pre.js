@@ -3,13 +3,14 @@
 // click or touch (browsers keep audio silent until then).
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function() {
+  Module['plimPreRun'] = performance.now();
   FS.mkdir('/state');
   FS.mount(IDBFS, {}, '/state');
   FS.chdir('/state');
   addRunDependency('plim-state');
   FS.syncfs(true, function(err) {
     if (err) console.warn('no stored profile: ' + err);
-    Module['plimStateLoaded'] = true;
+    Module['plimStateLoaded'] = performance.now();
     removeRunDependency('plim-state');
   });
 });

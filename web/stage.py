@@ -25,10 +25,9 @@ for name in ("plimwick.js", "plimwick.wasm", "plimwick.data"):
 
 with open(os.path.join(tree, "plimwick.html"), encoding="utf-8") as f:
     page = f.read()
-for marker in ('src="plimwick.js"', "/*PLIM_FILES*/{}"):
+for marker in ("/*PLIM_FILES*/{}",):
     if marker not in page:
         sys.exit("stage.py: the page lacks %s" % marker)
-page = page.replace('src="plimwick.js"', 'src="%s"' % names["plimwick.js"])
 page = page.replace("/*PLIM_FILES*/{}", json.dumps(names, sort_keys=True))
 with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
     f.write(page)

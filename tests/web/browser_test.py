@@ -397,7 +397,24 @@ def case_audio(s):
     expect(after == "running", "the audio was %s after a key" % after)
 
 
-CASES = {"page": case_page, "audio": case_audio, "play": case_play, "profile_and_report": case_profile_and_report,
+def case_nogl(s):
+    """Without WebGL the page says so plainly and fetches nothing of the
+    program."""
+    s.browser.close()
+    s.browser = devtools.Browser(os.path.join(s.folder, "chromium2"), extra=["--disable-3d-apis"])
+    b = s.browser
+    b.navigate(s.url)
+    b.wait_for("document.readyState === 'complete'", 30, "the page")
+    b.pump(1.0)
+    s.keep(b.shot(), "nogl_01_message")
+    expect(not b.eval("document.getElementById('nogl').hidden"), "the page does not say that WebGL is missing")
+    fetched = b.eval("performance.getEntriesByType('resource').map(function(e){return e.name}).join(' ')")
+    expect("plimwick" not in fetched, "the program was fetched anyway: %s" % fetched)
+    errors = b.errors()
+    expect(not errors, "console errors: %s" % errors)
+
+
+CASES = {"page": case_page, "audio": case_audio, "nogl": case_nogl, "play": case_play, "profile_and_report": case_profile_and_report,
          "fullscreen": case_fullscreen, "quit": case_quit}
 
 

@@ -83,13 +83,13 @@ KEYS = {
 class Browser:
     """Headless Chromium with SwiftShader's WebGL, one page, over DevTools."""
 
-    def __init__(self, profile_dir, width=640, height=480, autoplay="no-user-gesture-required"):
+    def __init__(self, profile_dir, width=640, height=480, autoplay="no-user-gesture-required", extra=()):
         self.width, self.height = width, height
         args = ["chromium", "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
                 "--enable-unsafe-swiftshader", "--remote-debugging-port=0", "--remote-allow-origins=*",
                 "--user-data-dir=" + profile_dir, "--window-size=%d,%d" % (width, height),
                 "--autoplay-policy=" + autoplay, "--no-first-run", "--disable-extensions",
-                "--disable-background-timer-throttling", "--disable-renderer-backgrounding", "about:blank"]
+                "--disable-background-timer-throttling", "--disable-renderer-backgrounding"] + list(extra) + ["about:blank"]
         self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         lines = queue.Queue()
         threading.Thread(target=self._read_stderr, args=(lines,), daemon=True).start()
