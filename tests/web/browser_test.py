@@ -414,7 +414,30 @@ def case_nogl(s):
     expect(not errors, "console errors: %s" % errors)
 
 
-CASES = {"page": case_page, "audio": case_audio, "nogl": case_nogl, "play": case_play, "profile_and_report": case_profile_and_report,
+def case_touch(s):
+    """A finger on the title's "Credits" entry reaches the game's touch
+    points: the menu's marker moves there from "Start Game"."""
+    _, title = s.open_to_title(click=False)
+    b = s.browser
+    b.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    # The marker's column beside the entries, from "Start Game" down to "Quit".
+    marker = (150, 300, 30, 160)
+    b.pump(1.0)
+    calm = b.shot()
+    expect(calm.difference_in(title, *marker) < 0.01, "the menu's marker moved by itself")
+    for kind, points in (("touchStart", [{"x": 200, "y": 415}]), ("touchEnd", [])):
+        b.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+        b.pump(0.4)
+    b.pump(1.0)
+    touched = s.keep(b.shot(), "touch_01_credits_marked")
+    moved = touched.difference_in(title, *marker)
+    print("figure: a touch changed %.1f%% of the marker column" % (100 * moved))
+    expect(moved > 0.02, "a touch on Credits did not move the menu's marker")
+    errors = b.errors()
+    expect(not errors, "console errors: %s" % errors)
+
+
+CASES = {"page": case_page, "audio": case_audio, "nogl": case_nogl, "touch": case_touch, "play": case_play, "profile_and_report": case_profile_and_report,
          "fullscreen": case_fullscreen, "quit": case_quit}
 
 

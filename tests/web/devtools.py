@@ -301,6 +301,20 @@ class Picture:
         return differ / n if n else 1.0
 
 
+    def difference_in(self, other, x0, y0, w, h, threshold=48):
+        """The same within a rectangle of the picture."""
+        if (self.w, self.h) != (other.w, other.h):
+            return 1.0
+        a, b = self.rgb, other.rgb
+        n = differ = 0
+        for y in range(max(0, y0), min(self.h, y0 + h)):
+            for x in range(max(0, x0), min(self.w, x0 + w)):
+                i = (y * self.w + x) * 3
+                n += 1
+                differ += abs(a[i] - b[i]) + abs(a[i + 1] - b[i + 1]) + abs(a[i + 2] - b[i + 2]) > threshold
+        return differ / n if n else 0
+
+
 def temp_folder(prefix):
     d = tempfile.mkdtemp(prefix=prefix)
     return d, lambda: shutil.rmtree(d, ignore_errors=True)
