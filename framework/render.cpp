@@ -1,9 +1,9 @@
 // The replay of the handed-over draw list; the only place the framework draws
 // through the graphics module.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/app/app.h"
 #include "engine/graphics/graphics.h"
@@ -81,7 +81,14 @@ void DrawTriangle(const float *e) {
     bb_graphics_DrawPoly(points);
 }
 
-bool Same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+// Bit-for-bit equality (a NaN equals itself, 0 and -0 differ); memcpy
+// rather than std::bit_cast so every standard library in use builds it.
+bool Same(float a, float b) {
+    std::uint32_t x = 0, y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
 
 // Every entry carries its style, but runs of entries share it: a value the
 // context already holds is not handed over again, which leaves the context

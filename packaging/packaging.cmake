@@ -103,3 +103,13 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
+
+# The score server as a component of its own, with the report keyword it reads
+# from data/online.cfg beside it and, when scripts/web has made one, the
+# browser build in web/ beside it, which it then serves at /play/:
+#   cmake --install <tree> --component scores [--prefix /usr]
+set(PLIM_WEB_OUT "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "The staged browser build (scripts/web)")
+install(TARGETS plimwick-scores RUNTIME DESTINATION lib/plimwick-scores COMPONENT scores EXCLUDE_FROM_ALL)
+install(FILES ${PLIM_DATA_DIR}/online.cfg DESTINATION lib/plimwick-scores/data
+        PERMISSIONS OWNER_READ OWNER_WRITE COMPONENT scores EXCLUDE_FROM_ALL)
+install(DIRECTORY ${PLIM_WEB_OUT}/ DESTINATION lib/plimwick-scores/web COMPONENT scores EXCLUDE_FROM_ALL OPTIONAL)

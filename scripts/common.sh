@@ -49,3 +49,8 @@ TEST_PACKAGES+=(postgresql chromium wrk iproute2)
 TEST_PACKAGES+=(sqlite3 nginx-light)
 # The graphics benchmark measures the sprite path beside SDL2's renderer.
 TEST_PACKAGES+=(libsdl2-dev)
+# The browser build (scripts/web) and its tests: Debian's emscripten with the
+# JavaScript parser its optimizer loads and the WebAssembly optimizer, and
+# headless Chromium driven over the DevTools protocol.
+WEB_PACKAGES=(emscripten node-acorn binaryen nodejs chromium python3-websocket)
+TEST_PACKAGES+=("${WEB_PACKAGES[@]}")

@@ -1,10 +1,11 @@
 #include "server/config.h"
 
-#include "server/networks.h"
-
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <sstream>
+
+#include "server/networks.h"
 
 namespace scores {
 namespace {
@@ -59,6 +60,40 @@ bool ReadNetworks(const std::string &text, std::vector<std::string> &out) {
     }
     out = values;
     return true;
+}
+
+// Origins separated by spaces or commas, each "http(s)://host[:port]" with a
+// host of letters, digits, dots and hyphens.
+bool ReadOrigins(const std::string &text, std::vector<std::string> &out) {
+    out.clear();
+    std::string item;
+    auto take = [&]() {
+        if (item.empty()) return true;
+        const auto scheme = item.find("://");
+        if (scheme == std::string::npos || (item.substr(0, scheme) != "http" && item.substr(0, scheme) != "https"))
+            return false;
+        const std::string rest = item.substr(scheme + 3);
+        const auto colon = rest.find(':');
+        const std::string host = rest.substr(0, colon);
+        if (host.empty()) return false;
+        for (char ch : host)
+            if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.' && ch != '-') return false;
+        if (colon != std::string::npos) {
+            int port = 0;
+            if (!ReadNumber(rest.substr(colon + 1), port, 1, 65535)) return false;
+        }
+        out.push_back(item);
+        item.clear();
+        return true;
+    };
+    for (char ch : text) {
+        if (ch == ' ' || ch == ',' || ch == '\t') {
+            if (!take()) return false;
+        } else {
+            item += ch;
+        }
+    }
+    return take();
 }
 
 bool ReadFile(const std::string &path, std::string &text) {
@@ -116,6 +151,8 @@ bool Apply(const std::string &key, const std::string &value, Config &c) {
     if (key == "verifier_cpu_seconds") return ReadNumber(value, c.verifierCpuSeconds, 1, 3600);
     if (key == "verifier_memory_mb") return ReadNumber(value, c.verifierMemoryMb, 64, 65536);
     if (key == "verifier_max_updates") return ReadNumber(value, c.verifierMaxUpdates, 1, 8 * 60 * 60 * 60);
+    if (key == "web_root") return !value.empty() && (c.webRoot = value, true);
+    if (key == "cors_origins") return ReadOrigins(value, c.corsOrigins);
     return false;
 }
 

@@ -68,6 +68,12 @@ struct Config {
     int verifierCpuSeconds = 20;
     int verifierMemoryMb = 512;
     int verifierMaxUpdates = 8 * 60 * 60 * 60;
+    // The browser build served at /play/: its folder (empty: web/ beside the
+    // executable when there is one), or "off".
+    std::string webRoot;
+    // Origins (scheme://host[:port]) of pages hosted elsewhere that may read
+    // the score replies.
+    std::vector<std::string> corsOrigins;
 };
 
 // Parses the text of a settings file over the defaults already in `config`.

@@ -84,6 +84,14 @@ int main(int argc, char **argv) {
     }
     if (check) return Check(config);
     if (config.keywordFile.empty()) config.keywordFile = ExecutableFolder() + "/data/online.cfg";
+    // The browser build is served when it was installed beside the server.
+    if (config.webRoot == "off") {
+        config.webRoot.clear();
+    } else if (config.webRoot.empty()) {
+        std::error_code ec;
+        const std::string beside = ExecutableFolder() + "/web";
+        if (std::filesystem::is_regular_file(beside + "/index.html", ec)) config.webRoot = beside;
+    }
     std::string keyword;
     if (!scores::LoadKeyword(config.keywordFile, keyword, error)) {
         std::fprintf(stderr, "plimwick-scores: %s\n", error.c_str());

@@ -5,7 +5,7 @@
 namespace scores {
 namespace {
 
-const char *const kRouteNames[] = {"report", "page", "healthz", "api_leaderboard", "api_player", "metrics", "replays", "other"};
+const char *const kRouteNames[] = {"report", "page", "healthz", "api_leaderboard", "api_player", "metrics", "replays", "play", "other"};
 const char *const kReportOutcomes[] = {"stored", "malformed", "implausible", "rate_limited", "store_failed"};
 const char *const kStoreErrors[] = {"connect", "timeout", "statement", "disk_full", "io", "other"};
 static_assert(std::size(kRouteNames) == static_cast<size_t>(Route::Count));

@@ -14,7 +14,7 @@
 
 namespace scores {
 
-enum class Route { Report, Page, Health, ApiLeaderboard, ApiPlayer, Metrics, Replays, Other, Count };
+enum class Route { Report, Page, Health, ApiLeaderboard, ApiPlayer, Metrics, Replays, Play, Other, Count };
 
 // Why a report was not stored, beside "stored".
 enum class ReportOutcome { Stored, Malformed, Implausible, RateLimited, StoreFailed, Count };

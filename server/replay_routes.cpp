@@ -15,6 +15,9 @@ constexpr const char *kPrefix = "/replays/";
 // Candidates read per table when only verified scores may show: the
 // unverified ones above them are skipped.
 constexpr int kCandidateFactor = 20;
+// Rows of each type looked through for verified scores by the JSON API
+// under `verified`.
+constexpr int kCandidateRows = 1000;
 
 void Answer(httplib::Response &res, int status, const std::string &text) {
     res.status = status;
@@ -59,9 +62,86 @@ public:
     }
     bool Totals(std::int64_t &players, std::int64_t &reports) override { return inner_->Totals(players, reports); }
     bool Best(const std::string &id, int gameType, GameBest &best) override { return inner_->Best(id, gameType, best); }
-    bool Healthy() override { return inner_->Healthy(); }
+    bool Healthy(std::string &cause) override { return inner_->Healthy(cause); }
+    bool Check(std::string &problems) override { return inner_->Check(problems); }
+
+    // Under `verified` the counts, pages and places below are those of the
+    // verified scores among the best kCandidateRows of each type: the store
+    // keeps no ranking of verified scores of its own.
+    bool Counts(std::array<std::int64_t, kGameTypes> &players) override {
+        if (!only_) return inner_->Counts(players);
+        for (int t = 1; t <= kGameTypes; ++t) {
+            std::vector<Ranked> rows;
+            if (!Verified(t, rows)) return false;
+            players[t - 1] = static_cast<std::int64_t>(rows.size());
+        }
+        return true;
+    }
+    bool Range(int gameType, int offset, int limit, std::vector<Ranked> &rows) override {
+        if (!only_) {
+            if (!inner_->Range(gameType, offset, limit, rows)) return false;
+            for (Ranked &r : rows) Mark(gameType, r);
+            return true;
+        }
+        std::vector<Ranked> all;
+        if (!Verified(gameType, all)) return false;
+        rows.clear();
+        for (std::size_t i = static_cast<std::size_t>(offset); i < all.size() && static_cast<int>(rows.size()) < limit; ++i)
+            rows.push_back(all[i]);
+        return true;
+    }
+    bool Standing(const std::string &id, int gameType, Ranked &row, std::int64_t &place) override {
+        if (!only_) {
+            if (!inner_->Standing(id, gameType, row, place)) return false;
+            Mark(gameType, row);
+            return true;
+        }
+        std::vector<Ranked> all;
+        if (!Verified(gameType, all)) return false;
+        place = 0;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (all[i].id != id) continue;
+            row = all[i];
+            place = static_cast<std::int64_t>(i) + 1;
+        }
+        return true;
+    }
+    bool Around(int gameType, const Ranked &row, int count, std::vector<Ranked> &above,
+                std::vector<Ranked> &below) override {
+        if (!only_) {
+            if (!inner_->Around(gameType, row, count, above, below)) return false;
+            for (Ranked &r : above) Mark(gameType, r);
+            for (Ranked &r : below) Mark(gameType, r);
+            return true;
+        }
+        std::vector<Ranked> all;
+        if (!Verified(gameType, all)) return false;
+        above.clear();
+        below.clear();
+        std::size_t at = all.size();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].id == row.id) at = i;
+        if (at == all.size()) return true;
+        for (std::size_t i = at; i > 0 && static_cast<int>(above.size()) < count; --i) above.push_back(all[i - 1]);
+        for (std::size_t i = at + 1; i < all.size() && static_cast<int>(below.size()) < count; ++i)
+            below.push_back(all[i]);
+        return true;
+    }
 
 private:
+    void Mark(int gameType, Ranked &r) { r.replay = queue_.VerifiedReplay(r.id, gameType, r.score, r.events); }
+    // The verified scores among the best kCandidateRows of one type, best first.
+    bool Verified(int gameType, std::vector<Ranked> &out) {
+        std::vector<Ranked> rows;
+        if (!inner_->Range(gameType, 0, kCandidateRows, rows)) return false;
+        out.clear();
+        for (Ranked &r : rows) {
+            Mark(gameType, r);
+            if (r.replay != 0) out.push_back(r);
+        }
+        return true;
+    }
+
     std::unique_ptr<Store> inner_;
     ReplayQueue &queue_;
     bool only_;

@@ -93,6 +93,7 @@ void ScoreService::AddReplays(ReplayRoutes &replays) {
 }
 
 bool ScoreService::Bind(std::string &error) {
+    if (!web_.Load(config_.webRoot, error)) return false;
     port_ = server_->Bind(config_.listen, config_.port, error);
     return port_ > 0;
 }
@@ -127,9 +128,14 @@ scores::Route ScoreService::Dispatch(const httplib::Request &req, httplib::Respo
             res.set_header("Allow", "GET");
             Fail(res, 405, "Method not allowed");
         } else {
+            AllowOrigin(config_.corsOrigins, req, res);
             Report(req, res);
         }
         return scores::Route::Report;
+    }
+    if (WebRoot::Claims(path)) {
+        web_.Serve(req, res);
+        return scores::Route::Play;
     }
     if (replays_ && ReplayRoutes::IsUpload(req)) {
         replays_->Upload(req, res);

@@ -18,6 +18,7 @@
 #include "server/replay_routes.h"
 #include "server/report.h"
 #include "server/store.h"
+#include "server/web_root.h"
 
 namespace httplib {
 struct Request;
@@ -65,6 +66,7 @@ private:
     RateLimiter limiter_;
     NetworkList metricsAllow_, trustedProxies_;
     std::atomic<bool> storeUp_{true};  // the last health check's answer, for the metrics
+    WebRoot web_;  // the browser build at /play/, when there is one
     std::unique_ptr<AccessLog> log_;  // null when the log is off
     std::unique_ptr<HttpServer> server_;
     ReplayRoutes *replays_ = nullptr;

@@ -7,7 +7,7 @@
 
 struct GLFWwindow;
 
-class BBGlfwGame : public BBGame, private LoopHost {
+class BBGlfwGame : public BBGame, protected LoopHost {
 public:
     BBGlfwGame();
 

@@ -145,6 +145,12 @@ gxtkVertex *gxtkGraphics::Begin(int kind, int count, gxtkSurface *surface) {
 // own, fresh each time. Small batches are cheaper from client memory, where
 // the driver packs many of them into storage it keeps reusing.
 bool gxtkGraphics::MakeBuffers() {
+#ifdef __EMSCRIPTEN__
+    // WebGL's fixed-function emulation draws client arrays only with client
+    // indices: with the index buffer bound, small batches from client memory
+    // would vanish. It copies both into buffers of its own anyway.
+    return false;
+#endif
     const int seq = gxtk::ContextSeq();
     if (seq == 0) return false;
     if (_buffersSeq != seq) {
@@ -414,7 +420,13 @@ int gxtkGraphics::ReadPixels(Array<int> pixels, int x, int y, int w, int h, int 
     if (w <= 0 || h <= 0) return 0;
     if (!RowsInside(pixels.Length(), offset, w, h, pitch)) bbArrayIndexError();
     std::vector<std::uint32_t> buffer(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+#ifdef __EMSCRIPTEN__
+    // WebGL reads only RGBA bytes: swap red and blue into the BGRA order.
+    glReadPixels(x, BottomRow(_height, y, h), w, h, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
+    for (std::uint32_t &p : buffer) p = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
+#else
     glReadPixels(x, BottomRow(_height, y, h), w, h, GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
+#endif
     // OpenGL returns the bottom row first.
     int *out = pixels.Data();
     for (int row = 0; row < h; ++row) {

@@ -1,0 +1,464 @@
+#!/usr/bin/python3
+"""The browser build played in real headless Chromium (SwiftShader's WebGL)
+against a real plimwick-scores that serves it at /play/. One case per run:
+
+  browser_test.py CASE SERVER_EXE WEB_DIR KEYWORD_FILE PICTURES_DIR [DESKTOP_EXE]
+
+Pictures of every screen are saved under PICTURES_DIR for a person to look
+at; figures (times, frame rate) are printed."""
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import devtools  # noqa: E402
+
+LOADING_BEIGE = (180, 160, 120)
+
+
+def loading_with_emblem(p):
+    """The loading screen once its emblem is drawn: the moment compared with
+    the desktop build."""
+    return p.share_like(LOADING_BEIGE) > 0.2 and p.share_blue() > 0.1
+# The names the keys below spell in the name entry (see the desktop
+# playthrough test, which spells the same).
+NAME_KEYS = [("Left", 0.4), ("Up", 0.2), ("Right", 0.4), ("Up", 0.2), ("Up", 0.2), ("Right", 0.4),
+             ("Right", 0.4), ("Right", 0.4), ("space", 0.4), ("space", 0.4), ("x", 0.4), ("Up", 0.2)]
+ENTERED_NAME = "Pamef       A"
+
+
+class Session:
+    def __init__(self, server_exe, web_dir, keyword_file, pictures, desktop_exe=None):
+        self.desktop_exe = desktop_exe
+        self.folder, self.cleanup = devtools.temp_folder("plim_web_")
+        self.pictures = pictures
+        self.server = devtools.ScoreServer(server_exe, web_dir, keyword_file, self.folder)
+        self.browser = devtools.Browser(os.path.join(self.folder, "chromium"))
+        self.url = self.server.origin + "/play/"
+
+    def close(self):
+        self.browser.close()
+        self.server.stop()
+        self.cleanup()
+
+    def keep(self, picture, name):
+        picture.save(os.path.join(self.pictures, name + ".png"))
+        return picture
+
+    def wait_picture(self, seconds, wanted, what):
+        end = time.time() + seconds
+        shot = None
+        while time.time() < end:
+            shot = self.browser.shot()
+            if wanted(shot):
+                return shot
+            self.browser.pump(0.1)
+        if shot is not None:
+            self.keep(shot, "timeout_" + what.replace(" ", "_"))
+        raise AssertionError("timed out waiting for " + what)
+
+    def open_to_title(self, name_prefix="", figures=False, click=True):
+        """Loads the page and waits for the loading screen and then the
+        settled title; returns both pictures."""
+        b = self.browser
+        start = time.time()
+        b.navigate(self.url)
+        b.wait_for("typeof Module === 'object' && !!Module.canvas", 30, "the page's script")
+        first = self.wait_picture(60, lambda s: s.share_like(LOADING_BEIGE) > 0.3, "the loading screen")
+        first_frame = time.time() - start
+        loading = self.wait_picture(60, loading_with_emblem, "the loading screen's emblem")
+        self.wait_picture(60, lambda s: s.share_like(LOADING_BEIGE) < 0.05 and not s.blank(), "the title")
+        title_at = time.time() - start
+        b.pump(2.0)  # the title's art slides in
+        title = b.shot()
+        if figures:
+            marks = b.eval("[Module.plimStarted, Module.plimFirstFrame]")
+            print("figure: in the page: program started %.0f ms, first frame %.0f ms after navigation"
+                  % tuple(marks))
+            print("figure: seen by the test: loading screen %.2f s, settled title %.2f s after navigation"
+                  % (first_frame, title_at))
+        self.keep(first, name_prefix + "00_loading_first")
+        self.keep(loading, name_prefix + "01_loading")
+        self.keep(title, name_prefix + "02_title")
+        if click:
+            b.click_canvas()
+        return loading, title
+
+    def stored_profile(self):
+        return self.browser.eval(
+            "(function(){try{return FS.readFile('/state/.vantorstate',{encoding:'utf8'})}catch(e){return ''}})()")
+
+
+def expect(cond, message):
+    if not cond:
+        raise AssertionError(message)
+
+
+def desktop_pictures(exe, folder, pictures):
+    """The desktop build's loading screen and settled title, read from its
+    window on the test display (scripts/test's Xvfb)."""
+    env = dict(os.environ, ALSOFT_DRIVERS="null")
+    run = os.path.join(folder, "desktop")
+    os.makedirs(run, exist_ok=True)
+    proc = subprocess.Popen([exe], cwd=run, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        found = subprocess.run(["timeout", "60", "xdotool", "search", "--sync", "--name", "^Plimwick$"],
+                               capture_output=True, text=True)
+        window = found.stdout.split()[0] if found.stdout.split() else None
+        expect(window, "the desktop build's window did not appear")
+
+        def grab():
+            png = subprocess.run(["import", "-window", window, "png:-"], capture_output=True).stdout
+            return devtools.Picture(png) if png else None
+
+        def wait(seconds, wanted, what):
+            end = time.time() + seconds
+            while time.time() < end:
+                shot = grab()
+                if shot and wanted(shot):
+                    return shot
+                time.sleep(0.05)
+            raise AssertionError("the desktop build never showed " + what)
+
+        loading = wait(60, loading_with_emblem, "its loading screen with the emblem")
+        wait(60, lambda p: p.share_like(LOADING_BEIGE) < 0.05 and not p.blank(), "its title")
+        time.sleep(2.0)
+        title = grab()
+        loading.save(os.path.join(pictures, "desktop_01_loading.png"))
+        title.save(os.path.join(pictures, "desktop_02_title.png"))
+        return loading, title
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def case_page(s):
+    """The page loads and draws the loading screen, then the title, with no
+    console error; one canvas that holds the keyboard focus. The same moments
+    of the desktop build look the same, give or take filtering and the
+    animations' timing."""
+    loading, title = s.open_to_title(figures=True)
+    b = s.browser
+    expect(loading.difference(title) > 0.3, "the title looks like the loading screen")
+    if s.desktop_exe and os.environ.get("DISPLAY"):
+        d_loading, d_title = desktop_pictures(s.desktop_exe, s.folder, s.pictures)
+        title_diff = title.difference(d_title)
+        loading_diff = loading.difference(d_loading)
+        print("figure: the title differs from the desktop build's in %.1f%% of its pixels, the loading screen in "
+              "%.1f%%" % (100 * title_diff, 100 * loading_diff))
+        expect((title.w, title.h) == (d_title.w, d_title.h), "the page's picture is %dx%d, the desktop's %dx%d"
+               % (title.w, title.h, d_title.w, d_title.h))
+        expect(title_diff < 0.1, "the title does not look like the desktop build's")
+        expect(loading_diff < 0.15, "the loading screen does not look like the desktop build's")
+    expect(b.eval("document.querySelectorAll('canvas').length") == 1, "the page has more than one canvas")
+    expect(b.eval("document.activeElement === Module.canvas"), "the canvas does not hold the keyboard focus")
+    expect(b.eval("document.getElementById('loading').hidden"), "the progress bar stayed up")
+    expect(b.eval("document.getElementById('nogl').hidden"), "the page says WebGL is missing")
+    sizes = b.eval("JSON.stringify(performance.getEntriesByType('resource').map(function(e){"
+                   "return [e.name.split('/').pop(), e.transferSize, e.encodedBodySize, e.decodedBodySize]}))")
+    total = 0
+    for name, transfer, encoded, decoded in json.loads(sizes):
+        print("figure: %-34s transfer %8d bytes (body %8d, %8d unpacked)" % (name, transfer, encoded, decoded))
+        total += transfer
+    nav = json.loads(b.eval("JSON.stringify(performance.getEntriesByType('navigation').map(function(e){"
+                            "return e.transferSize}))"))
+    print("figure: total transfer %d bytes (page %d)" % (total + sum(nav), sum(nav)))
+    errors = b.errors()
+    expect(not errors, "console errors: %s" % errors)
+
+
+def hop(b, before):
+    """A hop: an arrow held briefly, each direction in turn until one is
+    open. The hopper moves and the tile it lands on takes the painted
+    colour. Returns the key, the share of the picture changed, the picture."""
+    changed, hopped, key = 0, before, None
+    for key in ("Left", "Up", "Right", "Down"):
+        b.tap(key, hold=0.3, after=1.0)
+        hopped = b.shot()
+        changed = hopped.difference(before, threshold=24)
+        if changed > 0.002:
+            break
+    return key, changed, hopped
+
+
+def case_play(s):
+    """Keys start a Normal game; a hop changes the tower; Escape pauses and a
+    second Escape resumes. Measures the frame rate and the main thread's
+    time per frame in play."""
+    _, title = s.open_to_title()
+    b = s.browser
+    s.keep(title, "play_00_title")
+    b.tap("Return")
+    difficulty = s.wait_picture(30, lambda p: p.difference(title) > 0.1, "the difficulty list")
+    b.pump(1.0)
+    difficulty = s.keep(b.shot(), "play_01_difficulty")
+    b.tap("Return")
+    start = s.wait_picture(30, lambda p: p.difference(difficulty) > 0.3, "the game to start")
+    b.pump(1.5)
+    start = s.keep(b.shot(), "play_02_start")
+    key, changed, hopped = hop(b, start)
+    s.keep(hopped, "play_03_hopped")
+    print("figure: a hop (%s) changed %.2f%% of the picture" % (key, 100 * changed))
+    expect(changed > 0.002, "no hop changed anything on screen")
+    # The frame rate and the main thread's share, over five seconds of play.
+    b.send("Performance.enable")
+    metrics0 = {m["name"]: m["value"] for m in b.send("Performance.getMetrics")["metrics"]}
+    frames = b.eval("""new Promise(function(done){var n=0,t0=performance.now();
+        function f(){n++; if(performance.now()-t0<5000) requestAnimationFrame(f); else done([n,performance.now()-t0]);}
+        requestAnimationFrame(f);})""", await_promise=True)
+    metrics1 = {m["name"]: m["value"] for m in b.send("Performance.getMetrics")["metrics"]}
+    count, ms = frames
+    busy = (metrics1["TaskDuration"] - metrics0["TaskDuration"]) * 1000
+    script = (metrics1["ScriptDuration"] - metrics0["ScriptDuration"]) * 1000
+    print("figure: %.1f frames per second in play; main thread busy %.2f ms per frame (script %.2f ms)"
+          % (count * 1000.0 / ms, busy / max(1, count), script / max(1, count)))
+    b.tap("Escape")
+    paused = s.wait_picture(20, lambda p: p.share_dark() > 0.4, "the pause menu")
+    b.pump(1.0)
+    paused = s.keep(b.shot(), "play_04_paused")
+    b.tap("Escape")
+    resumed = s.wait_picture(20, lambda p: p.share_dark() < 0.4, "the game to resume")
+    b.pump(1.0)
+    s.keep(b.shot(), "play_05_resumed")
+    expect(resumed.difference(paused) > 0.2, "resuming left the pause menu on screen")
+
+    # The tab hidden: the game holds still (the clock stops) until it is
+    # shown again. The page is told the way a browser tells it.
+    set_hidden = ("(function(h){Object.defineProperty(document,'hidden',{configurable:true,get:function(){return h}});"
+                  "Object.defineProperty(document,'visibilityState',{configurable:true,"
+                  "get:function(){return h?'hidden':'visible'}});"
+                  "document.dispatchEvent(new Event('visibilitychange'));})(%s)")
+    b.eval(set_hidden % "true")
+    b.pump(0.5)
+    held = b.shot()
+    b.pump(2.5)
+    still = s.keep(b.shot(), "play_06_hidden")
+    print("figure: hidden for 2.5 s, %.3f%% of the picture changed" % (100 * still.difference(held, threshold=24)))
+    expect(still.difference(held, threshold=24) < 0.0005, "the game went on while its tab was hidden")
+    b.eval(set_hidden % "false")
+    b.pump(2.5)
+    moving = s.keep(b.shot(), "play_07_shown")
+    expect(moving.difference(still, threshold=24) > 0.0005, "the game did not go on once its tab was shown")
+    errors = b.errors()
+    expect(not errors, "console errors: %s" % errors)
+
+
+def case_profile_and_report(s):
+    """A name entered is stored in IndexedDB and shown after a reload; a game
+    played to its end reports to the server the page came from, and the
+    leaderboard shows the name. A tab closed straight after a save leaves a
+    profile that loads."""
+    _, title = s.open_to_title()
+    b = s.browser
+    # Main list: down highlights the name, fire opens the name entry.
+    b.tap("Down")
+    b.tap("Return")
+    entry = s.wait_picture(20, lambda p: p.difference(title) > 0.3, "the name entry")
+    b.pump(0.5)
+    for key, hold in NAME_KEYS:
+        b.tap(key, hold=hold, after=0.2)
+    b.tap("Return")
+    b.wait_for("!!(Module.plimState && Module.plimState.flushed > 0 && !Module.plimState.running)", 20,
+               "the profile to reach IndexedDB")
+    b.pump(1.5)
+    named = s.keep(b.shot(), "profile_01_named")
+    expect(named.difference(entry) > 0.05, "the name entry did not close")
+    profile = s.stored_profile()
+    expect(profile, "no profile in the state folder")
+
+    # A reload: the state folder starts empty and is filled from IndexedDB.
+    _, title2 = s.open_to_title("profile_reload_")
+    expect(s.stored_profile() == profile, "the profile read back from IndexedDB differs")
+    expect(title2.difference(named) < 0.1, "the title after a reload does not show the entered name")
+
+    # A game to its end: Start, Normal, then quit it from the pause menu.
+    b.tap("Return")
+    b.pump(1.0)
+    before_game = b.shot()
+    b.tap("Return")
+    started = s.wait_picture(30, lambda p: p.difference(before_game) > 0.3, "the game to start")
+    b.pump(1.0)
+    hop(b, started)  # a painted tile scores
+    b.tap("Escape")
+    s.wait_picture(20, lambda p: p.share_dark() > 0.4, "the pause menu")
+    b.pump(1.0)
+    # Resume is selected; quit is the entry above it.
+    b.tap("Up")
+    b.tap("Return")
+    s.wait_picture(20, lambda p: p.share_dark() < 0.2, "the game-over banner")
+    s.keep(b.shot(), "profile_02_game_over")
+    end = time.time() + 30
+    board = b""
+    while time.time() < end:
+        _, _, board = s.server.get("/")
+        if ENTERED_NAME.strip().split()[0].encode() in board:
+            break
+        b.pump(0.5)
+    # The page's own view of the exchange: the same origin, answered.
+    sent = b.eval("JSON.stringify(performance.getEntriesByType('resource').filter(function(e){"
+                  "return e.name.indexOf('Scores.php')>=0}).map(function(e){return e.name.split('?')[0]}))")
+    expect(ENTERED_NAME.split()[0].encode() in board,
+           "the leaderboard does not show the game's report (requests: %s, console: %s, board: %r)"
+           % (sent, b.errors(), board[-600:]))
+    # (The title asks for the online tables too: every exchange goes there.)
+    expect(json.loads(sent) and all(u == s.server.origin + "/Scores.php" for u in json.loads(sent)),
+           "the report went elsewhere: %s" % sent)
+
+    # Closing the tab straight after a save: the next start loads a whole
+    # profile (the new one or the one before, never a broken one).
+    b.pump(4.0)
+    b.tap("Escape")
+    b.pump(1.0)
+    b.tap("Down")
+    b.tap("Return")
+    b.pump(1.0)
+    b.tap("Up", hold=0.2)
+    before_close = s.stored_profile()
+    flushed = b.eval("Module.plimState.flushed")
+    b.key("Return", True)
+    b.key("Return", False)
+    # Closed the moment the write to IndexedDB is seen under way (or, should
+    # it be over before a look catches it, just after).
+    caught = False
+    end = time.time() + 5
+    while time.time() < end:
+        state = b.eval("[Module.plimState.running, Module.plimState.flushed]")
+        if state[0] or state[1] > flushed:
+            caught = bool(state[0])
+            break
+    b.send("Page.close")
+    print("figure: the tab was closed %s the save's write to IndexedDB" % ("during" if caught else "just after"))
+    b.new_page()
+    s.open_to_title("profile_after_close_")
+    after = s.stored_profile()
+    expect(after and len(after.split("|")) == len(before_close.split("|")),
+           "the profile after a closed tab is broken: %r" % after[:200])
+    expect(after.split("|")[0] == before_close.split("|")[0], "the profile after a closed tab is another one")
+    errors = [e for e in b.errors() if "Scores.php" not in e]
+    expect(not errors, "console errors: %s" % errors)
+
+
+def case_fullscreen(s):
+    """F11 enters full screen, and a second press leaves it: one change per
+    press, the same canvas throughout."""
+    s.open_to_title()
+    b = s.browser
+    b.eval("window.plimChanges = 0; window.plimCanvas = Module.canvas;"
+           "document.addEventListener('fullscreenchange', function(){ window.plimChanges++; });")
+    b.tap("F11", hold=0.3, after=0.2)
+    b.wait_for("!!document.fullscreenElement", 10, "full screen")
+    b.pump(1.5)
+    s.keep(b.shot(), "fullscreen_01_on")
+    expect(b.eval("window.plimChanges") == 1, "one press changed full screen more than once")
+    b.tap("F11", hold=0.3, after=0.2)
+    b.wait_for("!document.fullscreenElement", 10, "the window again")
+    b.pump(1.5)
+    s.keep(b.shot(), "fullscreen_02_off")
+    expect(b.eval("window.plimChanges") == 2, "the second press changed full screen more than once")
+    expect(b.eval("document.querySelector('canvas') === window.plimCanvas"), "the canvas was replaced")
+    errors = b.errors()
+    expect(not errors, "console errors: %s" % errors)
+
+
+def case_quit(s):
+    """F4 ends the program: the page's loop stops and it offers a new game."""
+    s.open_to_title()
+    b = s.browser
+    b.tap("F4")
+    b.wait_for("!document.getElementById('over').hidden", 20, "the play-again offer")
+    b.pump(0.5)
+    s.keep(b.shot(), "quit_01_play_again")
+    expect(b.eval("document.getElementById('overtext').textContent").startswith("Thanks"),
+           "the program did not end cleanly")
+    b.eval("document.getElementById('again').click()")
+    s.open_to_title("quit_again_")
+
+
+def case_audio(s):
+    """With the browser's usual rule (sound only after the player acts),
+    the game's audio starts on the first key."""
+    s.browser.close()
+    s.browser = devtools.Browser(os.path.join(s.folder, "chromium2"),
+                                 autoplay="document-user-activation-required")
+    s.open_to_title(click=False)
+    b = s.browser
+    state = "(function(){for (var id in AL.contexts) return AL.contexts[id].audioCtx.state; return 'none'})()"
+    before = b.eval(state)
+    expect(before == "suspended", "the audio was %s before any key" % before)
+    b.tap("Down")
+    b.pump(0.5)
+    after = b.eval(state)
+    expect(after == "running", "the audio was %s after a key" % after)
+
+
+def case_nogl(s):
+    """Without WebGL the page says so plainly and fetches nothing of the
+    program."""
+    s.browser.close()
+    s.browser = devtools.Browser(os.path.join(s.folder, "chromium2"), extra=["--disable-3d-apis"])
+    b = s.browser
+    b.navigate(s.url)
+    b.wait_for("document.readyState === 'complete'", 30, "the page")
+    b.pump(1.0)
+    s.keep(b.shot(), "nogl_01_message")
+    expect(not b.eval("document.getElementById('nogl').hidden"), "the page does not say that WebGL is missing")
+    fetched = b.eval("performance.getEntriesByType('resource').map(function(e){return e.name}).join(' ')")
+    expect("plimwick" not in fetched, "the program was fetched anyway: %s" % fetched)
+    errors = b.errors()
+    expect(not errors, "console errors: %s" % errors)
+
+
+def case_touch(s):
+    """A finger on the title's "Credits" entry reaches the game's touch
+    points: the menu's marker moves there from "Start Game"."""
+    _, title = s.open_to_title(click=False)
+    b = s.browser
+    b.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    # The marker's column beside the entries, from "Start Game" down to "Quit".
+    marker = (150, 300, 30, 160)
+    b.pump(1.0)
+    calm = b.shot()
+    expect(calm.difference_in(title, *marker) < 0.01, "the menu's marker moved by itself")
+    for kind, points in (("touchStart", [{"x": 200, "y": 415}]), ("touchEnd", [])):
+        b.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+        b.pump(0.4)
+    b.pump(1.0)
+    touched = s.keep(b.shot(), "touch_01_credits_marked")
+    moved = touched.difference_in(title, *marker)
+    print("figure: a touch changed %.1f%% of the marker column" % (100 * moved))
+    expect(moved > 0.02, "a touch on Credits did not move the menu's marker")
+    errors = b.errors()
+    expect(not errors, "console errors: %s" % errors)
+
+
+CASES = {"page": case_page, "audio": case_audio, "nogl": case_nogl, "touch": case_touch, "play": case_play, "profile_and_report": case_profile_and_report,
+         "fullscreen": case_fullscreen, "quit": case_quit}
+
+
+def main():
+    if len(sys.argv) not in (6, 7) or sys.argv[1] not in CASES:
+        print("usage: browser_test.py {%s} SERVER_EXE WEB_DIR KEYWORD_FILE PICTURES_DIR [DESKTOP_EXE]"
+              % "|".join(CASES))
+        return 2
+    case, server_exe, web_dir, keyword_file, pictures = sys.argv[1:6]
+    desktop_exe = os.path.abspath(sys.argv[6]) if len(sys.argv) == 7 else None
+    if not os.path.isfile(os.path.join(web_dir, "index.html")):
+        print("no browser build in %s (scripts/web makes it)" % web_dir)
+        return 77
+    s = Session(server_exe, web_dir, keyword_file, pictures, desktop_exe)
+    try:
+        CASES[case](s)
+    finally:
+        s.close()
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
