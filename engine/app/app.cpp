@@ -1,5 +1,7 @@
 #include "engine/app/app.h"
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -136,8 +138,22 @@ int bb_app_EndApp() { bbError(String()); }
 
 String bb_app_LoadState() { return bb_app__game->LoadState(); }
 
+// A profile that cannot be saved (a full disk, a read-only folder) must not
+// go unnoticed, yet the game goes on: the state store has left the last
+// saved profile whole, and every later save point simply tries again.
 int bb_app_SaveState(String state) {
-    bb_app__game->SaveState(state);
+    errno = 0;
+    const int result = bb_app__game->SaveState(state);
+    if (result != 0) {
+        const int error = errno;
+        static bbWarning notSaved("app");
+        notSaved.Report([&] {
+            char buffer[128];
+            const String why = error ? String(strerror_r(error, buffer, sizeof buffer)) : String("error ") + String(result);
+            return "the profile could not be saved (" + why +
+                   "); the one saved before is kept, and the next save tries again";
+        });
+    }
     return 0;
 }
 

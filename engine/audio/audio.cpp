@@ -1,6 +1,7 @@
 #include "engine/audio/audio.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,11 @@
 #include "engine/files/files.h"
 
 gxtkAudio *gxtkAudio::audio = nullptr;
+
+struct gxtkAudio::Output {
+    ALCdevice *device = nullptr;
+    ALCcontext *context = nullptr;
+};
 
 namespace {
 
@@ -29,6 +35,13 @@ ALenum BufferFormat(int bytes, int channels) {
     if (bytes == 2 && channels == 1) return AL_FORMAT_MONO16;
     if (bytes == 2 && channels == 2) return AL_FORMAT_STEREO16;
     return 0;
+}
+
+String ErrorCode(ALenum error) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex = "0x";
+    for (int shift = 12; shift >= 0; shift -= 4) hex += digits[(error >> shift) & 15];
+    return String(hex.c_str());
 }
 
 }  // namespace
@@ -67,18 +80,28 @@ void FlushDiscarded() {
 
 gxtkAudio::gxtkAudio() {
     audio = this;
-    _device = alcOpenDevice(nullptr);
-    if (!_device) _device = alcOpenDevice("Generic Hardware");
-    if (!_device) _device = alcOpenDevice("Generic Software");
-    if (!_device) {
-        bbPrint("OpenAl error: alcOpenDevice failed");
+    ALCdevice *device = alcOpenDevice(nullptr);
+    if (!device) device = alcOpenDevice("Generic Hardware");
+    if (!device) device = alcOpenDevice("Generic Software");
+    ALCcontext *context = nullptr;
+    static bbWarning noOutput("audio");
+    if (!device) {
+        noOutput.Report([] { return String("alcOpenDevice failed; the game runs without sound"); });
     } else {
-        _context = alcCreateContext(_device, nullptr);
-        if (!_context) {
-            bbPrint("OpenAl error: alcCreateContext failed");
-        } else if (!alcMakeContextCurrent(_context)) {
-            bbPrint("OpenAl error: alcMakeContextCurrent failed");
+        context = alcCreateContext(device, nullptr);
+        if (!context) {
+            noOutput.Report([] { return String("alcCreateContext failed; the game runs without sound"); });
+        } else if (!alcMakeContextCurrent(context)) {
+            noOutput.Report([] { return String("alcMakeContextCurrent failed; the game runs without sound"); });
         }
+    }
+    // A context that is not current plays nothing either, but is still the
+    // device's to destroy.
+    if (device && context && alcGetCurrentContext() == context) {
+        _output = new Output{device, context};
+    } else {
+        if (context) alcDestroyContext(context);
+        if (device) alcCloseDevice(device);
     }
     alDistanceModel(AL_NONE);
     for (gxtkChannel &chan : _channels) chan = gxtkChannel();
@@ -92,11 +115,13 @@ gxtkAudio::~gxtkAudio() {
     for (gxtkChannel &chan : _channels)
         if (chan._source) alDeleteSources(1, &chan._source);
     if (audio == this) audio = nullptr;
-    if (_context) {
+    if (_output) {
         alcMakeContextCurrent(nullptr);
-        alcDestroyContext(_context);
+        alcDestroyContext(_output->context);
+        alcCloseDevice(_output->device);
+        delete _output;
+        _output = nullptr;
     }
-    if (_device) alcCloseDevice(_device);
     // Buffer names belong to the device; any still queued died with it.
     discarded.clear();
 }
@@ -153,12 +178,40 @@ bool gxtkAudio::LoadSample__UNSAFE__(gxtkSample *sample, String path) {
     if (!sample || !game) return false;
     int length = 0, channels = 0, format = 0, hertz = 0;
     unsigned char *data = game->LoadAudioData(path, &length, &channels, &format, &hertz);
-    if (!data) return false;
+    if (!data) {
+        static bbWarning unloadable("audio");
+        unloadable.Report([&] {
+            return "no sound from " + path + " (missing, or not a PCM WAV or Ogg Vorbis file); not loaded";
+        });
+        return false;
+    }
+    // Without an output there is nothing to hold the sound: the sample stays
+    // empty and plays nothing, and the missing output was reported already.
+    if (!_output) {
+        std::free(data);
+        return true;
+    }
+    alGetError();
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
+    if (const ALenum error = alGetError(); error != AL_NO_ERROR || !buffer) {
+        std::free(data);
+        static bbWarning noBuffer("audio");
+        noBuffer.Report([&] { return "alGenBuffers failed (OpenAL error " + ErrorCode(error) + "); " + path + " not loaded"; });
+        return false;
+    }
     const long long bytes = static_cast<long long>(channels) * length * format;
     alBufferData(buffer, BufferFormat(format, channels), data, static_cast<ALsizei>(bytes), hertz);
     std::free(data);
+    if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
+        alDeleteBuffers(1, &buffer);
+        static bbWarning noData("audio");
+        noData.Report([&] {
+            return "alBufferData failed (OpenAL error " + ErrorCode(error) + ") for " + path + " (" + String(channels) +
+                   " channels, " + String(format * 8) + " bits, " + String(hertz) + " Hz); not loaded";
+        });
+        return false;
+    }
     sample->SetBuffer(buffer);
     return true;
 }
@@ -167,7 +220,16 @@ int gxtkAudio::PlaySample(gxtkSample *sample, int channel, int flags) {
     if (!ValidChannel(channel)) return -1;
     FlushDiscarded();
     const ALuint source = Source(channel);
-    if (!source) return -1;
+    if (!source) {
+        // Without an output every channel is silent, and that was said once.
+        if (_output) {
+            static bbWarning noSource("audio");
+            noSource.Report([&] {
+                return "no OpenAL source free for channel " + String(channel) + "; sound not played";
+            });
+        }
+        return -1;
+    }
     gxtkChannel &chan = _channels[channel];
     alSourceStop(source);
     alSourcei(source, AL_BUFFER, sample ? static_cast<ALint>(sample->_buffer) : 0);

@@ -3,8 +3,6 @@
 // the audio module the application uses on top of it.
 #pragma once
 
-#include <AL/alc.h>
-
 #include <cstdio>
 
 #include "engine/app/bbgame.h"
@@ -38,7 +36,7 @@ public:
     static constexpr int kChannels = 33;
     static constexpr int kMusicChannel = 32;
 
-    // Opens the default output. Without a device or context it prints why
+    // Opens the default output. Without a device or context it warns once
     // and every later operation simply has no effect.
     gxtkAudio();
     // The program keeps its one device to the end; closing one (tests do)
@@ -68,8 +66,9 @@ public:
 
     static gxtkAudio *audio;
 
-    ALCdevice *_device = nullptr;
-    ALCcontext *_context = nullptr;
+    // Whether the output opened: a device with a current context.
+    bool HasOutput() const { return _output != nullptr; }
+
     gxtkChannel _channels[kChannels];
 
 private:
@@ -80,6 +79,11 @@ private:
     bool SourceStopped(int channel);
 
     gxtkSample *_music = nullptr;  // the tune PlayMusic loaded; owned here
+    // The OpenAL device and context, known only to the device's own source
+    // file so that no OpenAL type reaches the layers above; null without
+    // an output.
+    struct Output;
+    Output *_output = nullptr;
 };
 
 // Deletes the queued buffers that no source holds any more; the others stay

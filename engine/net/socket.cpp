@@ -38,6 +38,12 @@ struct Use {
     const int fd;
 };
 
+// The system's words for an error number; safe on the worker threads.
+String ErrorText(int error) {
+    char buffer[128];
+    return String(strerror_r(error, buffer, sizeof buffer));
+}
+
 int MillisLeft(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
@@ -84,7 +90,11 @@ void setsockaddr(sockaddr_in *addr, String host, int port) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
     // getaddrinfo is thread-safe, unlike the shared result of gethostbyname.
-    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return;
+    if (const int error = ::getaddrinfo(name.c_str(), nullptr, &hints, &found); error != 0) {
+        static bbWarning unresolved("net");
+        unresolved.Report([&] { return "cannot resolve " + host + ": " + String(::gai_strerror(error)); });
+        return;
+    }
     for (addrinfo *a = found; a; a = a->ai_next) {
         if (a->ai_family == AF_INET && a->ai_addr && a->ai_addrlen >= AddrLen()) {
             addr->sin_addr = reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr;
@@ -208,6 +218,7 @@ bool BBSocket::Bind(String host, int port) {
 }
 
 bool BBSocket::Connect(String host, int port) {
+    if (_sock.Get() < 0) return false;  // never opened, or closed: no lookup
     const auto start = Clock::now();
     sockaddr_in addr;
     setsockaddr(&addr, host, port);
@@ -217,13 +228,22 @@ bool BBSocket::Connect(String host, int port) {
     const int flags = ::fcntl(use.fd, F_GETFL);
     if (flags < 0 || ::fcntl(use.fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
     bool connected = ::connect(use.fd, reinterpret_cast<sockaddr *>(&addr), AddrLen()) == 0;
-    if (!connected && (errno == EINPROGRESS || errno == EINTR) &&
-        WaitFor(use.fd, POLLOUT, _connectTimeout.load(std::memory_order_relaxed), start)) {
-        int error = 0;
-        socklen_t length = sizeof error;
-        connected = ::getsockopt(use.fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    int error = connected ? 0 : errno;
+    if (!connected && (error == EINPROGRESS || error == EINTR)) {
+        if (WaitFor(use.fd, POLLOUT, _connectTimeout.load(std::memory_order_relaxed), start)) {
+            socklen_t length = sizeof error;
+            if (::getsockopt(use.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+            connected = error == 0;
+        } else {
+            error = ETIMEDOUT;
+        }
     }
     ::fcntl(use.fd, F_SETFL, flags);
+    // A socket closed meanwhile was given up by its owner: nothing to report.
+    if (!connected && _sock.Get() >= 0) {
+        static bbWarning refused("net");
+        refused.Report([&] { return "cannot connect to " + host + ":" + String(port) + ": " + ErrorText(error); });
+    }
     return connected;
 }
 
@@ -272,11 +292,20 @@ int BBSocket::Receive(BBDataBuffer *buf, int offset, int count) {
     if (!buf || !buf->Holds(offset, count)) return -1;
     Use use(_sock);
     if (use.fd < 0) return -1;
-    if (count > 0 && !WaitFor(use.fd, POLLIN, _ioTimeout.load(std::memory_order_relaxed))) return -1;
+    static bbWarning failed("net");
+    const int wait = _ioTimeout.load(std::memory_order_relaxed);
+    if (count > 0 && !WaitFor(use.fd, POLLIN, wait)) {
+        if (_sock.Get() >= 0)
+            failed.Report([&] { return "receive failed: nothing arrived within " + String(wait) + " ms"; });
+        return -1;
+    }
     for (;;) {
         ssize_t n = ::recv(use.fd, buf->WritePointer(offset), static_cast<std::size_t>(count), 0);
         if (n >= 0) return static_cast<int>(n);
-        if (errno != EINTR) return -1;
+        if (errno == EINTR) continue;
+        const int error = errno;
+        if (_sock.Get() >= 0) failed.Report([&] { return "receive failed: " + ErrorText(error); });
+        return -1;
     }
 }
 
