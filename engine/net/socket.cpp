@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -105,28 +107,34 @@ void setsockaddr(sockaddr_in *addr, String host, int port) {
 }
 
 BBSocketAddress::BBSocketAddress() {
+    static_assert(sizeof(sockaddr_in) == sizeof _addr && alignof(sockaddr_in) <= 8);
     BBSocket::InitSockets();
-    std::memset(&_addr, 0, sizeof _addr);
-    _addr.sin_family = AF_INET;
+    ::new (static_cast<void *>(_addr)) sockaddr_in{};
+    Addr().sin_family = AF_INET;
+}
+
+sockaddr_in &BBSocketAddress::Addr() { return *std::launder(reinterpret_cast<sockaddr_in *>(_addr)); }
+const sockaddr_in &BBSocketAddress::Addr() const {
+    return *std::launder(reinterpret_cast<const sockaddr_in *>(_addr));
 }
 
 void BBSocketAddress::Set(String host, int port) {
-    setsockaddr(&_addr, host, port);
+    setsockaddr(&Addr(), host, port);
     _valid = false;
 }
 
-void BBSocketAddress::Set(BBSocketAddress *other) { Set(other->_addr); }
+void BBSocketAddress::Set(BBSocketAddress *other) { Set(other->Addr()); }
 
 void BBSocketAddress::Set(const sockaddr_in &addr) {
-    _addr = addr;
+    Addr() = addr;
     _valid = false;
 }
 
 void BBSocketAddress::Validate() {
     if (_valid) return;
-    const auto *b = reinterpret_cast<const unsigned char *>(&_addr.sin_addr.s_addr);
+    const auto *b = reinterpret_cast<const unsigned char *>(&Addr().sin_addr.s_addr);
     _host = String(b[0]) + "." + String(b[1]) + "." + String(b[2]) + "." + String(b[3]);
-    _port = ntohs(_addr.sin_port);
+    _port = ntohs(Addr().sin_port);
     _valid = true;
 }
 
@@ -312,11 +320,11 @@ int BBSocket::Receive(BBDataBuffer *buf, int offset, int count) {
 int BBSocket::SendTo(BBDataBuffer *buf, int offset, int count, BBSocketAddress *to) {
     if (!buf || !to || !buf->Holds(offset, count)) return -1;
     // Like Connect: an address that never resolved is not this machine.
-    if (to->_addr.sin_addr.s_addr == htonl(INADDR_ANY)) return -1;
+    if (to->Addr().sin_addr.s_addr == htonl(INADDR_ANY)) return -1;
     Use use(_sock);
     if (use.fd < 0) return -1;
     ssize_t n = ::sendto(use.fd, buf->ReadPointer(offset), static_cast<std::size_t>(count), MSG_NOSIGNAL,
-                         reinterpret_cast<const sockaddr *>(&to->_addr), AddrLen());
+                         reinterpret_cast<const sockaddr *>(&to->Addr()), AddrLen());
     return n < 0 ? -1 : static_cast<int>(n);
 }
 
