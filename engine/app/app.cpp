@@ -59,7 +59,9 @@ void c_GameDelegate::StartGame() {
     m__graphics = new gxtkGraphics();
     bb_graphics_device = m__graphics;
     bb_graphics_SetFont(nullptr, 32);
-    m__audio = new gxtkAudio();
+    // The game object knows the platform's sound output; a headless one has
+    // none, and the audio module then plays nothing.
+    m__audio = bb_app__game ? bb_app__game->CreateAudioDevice() : nullptr;
     bb_audio_device = m__audio;
     m__input = (new c_InputDevice)->m_new();
     bb_input_device = m__input;
@@ -68,10 +70,12 @@ void c_GameDelegate::StartGame() {
     bb_app__app->p_OnCreate();
 }
 
-void c_GameDelegate::SuspendGame() { m__audio->Suspend(); }
+void c_GameDelegate::SuspendGame() {
+    if (m__audio) m__audio->Suspend();
+}
 
 void c_GameDelegate::ResumeGame() {
-    m__audio->Resume();
+    if (m__audio) m__audio->Resume();
     bb_app__app->p_OnResume();
 }
 

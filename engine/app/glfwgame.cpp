@@ -226,3 +226,6 @@ unsigned char *BBGlfwGame::LoadImageData(String path, int *width, int *height, i
 unsigned char *BBGlfwGame::LoadAudioData(String path, int *length, int *channels, int *format, int *hertz) {
     return gxtkLoadAudioData(*this, path, length, channels, format, hertz);
 }
+
+gxtkAudio *BBGlfwGame::CreateAudioDevice() { return new gxtkAudio();
+}

@@ -1,6 +1,8 @@
 // The audio device: 32 sound-effect channels and one music channel over
-// OpenAL sources, playing whole decoded sounds held in OpenAL buffers; and
-// the audio module the application uses on top of it.
+// OpenAL sources, playing whole decoded sounds held in OpenAL buffers
+// (audio.cpp, library plim_openal); the sound decoders (audio_load.cpp) and
+// the audio module the application uses on top of the device
+// (audio_module.cpp), both in plim_audio, which links no OpenAL.
 #pragma once
 
 #include <cstdio>

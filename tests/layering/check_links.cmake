@@ -1,5 +1,6 @@
 # Fails when a library or program that must stay off the platform links the
-# windowing library (GLFW): as its CMake targets declare (LINKS, a file of
+# windowing library (GLFW) or the sound library (OpenAL): as its CMake
+# targets declare (LINKS, a file of
 # "name: library;library;..." lines written at configure time) and, for
 # built programs (PROGRAMS), as the dynamic section of the file records it.
 #   cmake -DLINKS=<file> [-DPROGRAMS=<program;...>] -P check_links.cmake
@@ -9,7 +10,9 @@ if(NOT LINKS)
 endif()
 
 # The platform libraries, by CMake target or file name.
-set(platform "GLFW|glfw")
+# OpenGL is not listed yet: the renderer the framework draws through still
+# calls it directly.
+set(platform "GLFW|glfw|OpenAL|openal")
 
 set(violations "")
 file(STRINGS "${LINKS}" lines)
