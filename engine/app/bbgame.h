@@ -13,7 +13,7 @@
 // the value they saw to notice that their textures died with an old context.
 extern int glfwGraphicsSeq;
 
-class gxtkAudio;
+class bbAudioDevice;
 
 // Event codes between the game object and its delegate.
 struct c_BBGameEvent {
@@ -109,7 +109,7 @@ public:
     virtual unsigned char *LoadAudioData(String path, int *length, int *channels, int *format, int *hertz);
     // The platform's sound output for the delegate to play through, owned by
     // the caller; null (the default) when there is none.
-    virtual gxtkAudio *CreateAudioDevice();
+    virtual bbAudioDevice *CreateAudioDevice();
     [[noreturn]] virtual void Die(ThrowableObject *exception);
     virtual void gc_collect();
 

@@ -227,5 +227,5 @@ unsigned char *BBGlfwGame::LoadAudioData(String path, int *length, int *channels
     return gxtkLoadAudioData(*this, path, length, channels, format, hertz);
 }
 
-gxtkAudio *BBGlfwGame::CreateAudioDevice() { return new gxtkAudio();
+bbAudioDevice *BBGlfwGame::CreateAudioDevice() { return new gxtkAudio();
 }

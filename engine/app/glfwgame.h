@@ -41,7 +41,7 @@ public:
     unsigned char *LoadImageData(String path, int *width, int *height, int *depth) override;
     unsigned char *LoadAudioData(String path, int *length, int *channels, int *format, int *hertz) override;
     // The OpenAL device.
-    gxtkAudio *CreateAudioDevice() override;
+    bbAudioDevice *CreateAudioDevice() override;
 
     // Input: key translation, window callbacks and controllers.
     static int TransKey(int key);

@@ -19,7 +19,7 @@ struct gxtkAudio::Output {
 namespace {
 
 // Buffer names given up by their samples, deleted once no source holds them.
-std::vector<ALuint> discarded;
+std::vector<unsigned int> &discarded = bbDiscardedBuffers();
 
 bool ValidChannel(int channel) { return channel >= 0 && channel < gxtkAudio::kChannels; }
 
@@ -46,19 +46,6 @@ String ErrorCode(ALenum error) {
 
 }  // namespace
 
-gxtkSample::~gxtkSample() {
-    if (_buffer) discarded.push_back(_buffer);
-}
-
-int gxtkSample::Discard() {
-    if (_buffer) {
-        discarded.push_back(_buffer);
-        _buffer = 0;
-    }
-    return 0;
-}
-
-int DiscardedCount() { return static_cast<int>(discarded.size()); }
 
 void FlushDiscarded() {
     if (discarded.empty()) return;

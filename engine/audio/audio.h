@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/app/bbgame.h"
 
@@ -33,7 +34,33 @@ struct gxtkChannel {
     int _state = 0;                // 0 stopped, 1 playing, 2 paused
 };
 
-class gxtkAudio : public Object {
+// What the audio module plays through: the OpenAL device of the desktop game
+// object, or none at all in a headless run. Its type information lives with
+// the module, so the layers above link no OpenAL even when the sanitizers
+// check every call through it.
+class bbAudioDevice : public Object {
+public:
+    ~bbAudioDevice() override;
+    virtual int Suspend() = 0;
+    virtual int Resume() = 0;
+    virtual gxtkSample *LoadSample(String path) = 0;
+    virtual int PlaySample(gxtkSample *sample, int channel, int flags) = 0;
+    virtual int StopChannel(int channel) = 0;
+    virtual int PauseChannel(int channel) = 0;
+    virtual int ResumeChannel(int channel) = 0;
+    virtual int ChannelState(int channel) = 0;
+    virtual int SetVolume(int channel, float volume) = 0;
+    virtual int SetPan(int channel, float pan) = 0;
+    virtual int SetRate(int channel, float rate) = 0;
+    virtual int PlayMusic(String path, int flags) = 0;
+    virtual int StopMusic() = 0;
+    virtual int PauseMusic() = 0;
+    virtual int ResumeMusic() = 0;
+    virtual int MusicState() = 0;
+    virtual int SetMusicVolume(float volume) = 0;
+};
+
+class gxtkAudio : public bbAudioDevice {
 public:
     static constexpr int kChannels = 33;
     static constexpr int kMusicChannel = 32;
@@ -47,24 +74,24 @@ public:
     gxtkAudio(const gxtkAudio &) = delete;
     gxtkAudio &operator=(const gxtkAudio &) = delete;
 
-    virtual int Suspend();
-    virtual int Resume();
-    virtual gxtkSample *LoadSample(String path);
+    int Suspend() override;
+    int Resume() override;
+    gxtkSample *LoadSample(String path) override;
     virtual bool LoadSample__UNSAFE__(gxtkSample *sample, String path);
-    virtual int PlaySample(gxtkSample *sample, int channel, int flags);
-    virtual int StopChannel(int channel);
-    virtual int PauseChannel(int channel);
-    virtual int ResumeChannel(int channel);
-    virtual int ChannelState(int channel);
-    virtual int SetVolume(int channel, float volume);
-    virtual int SetPan(int channel, float pan);
-    virtual int SetRate(int channel, float rate);
-    virtual int PlayMusic(String path, int flags);
-    virtual int StopMusic();
-    virtual int PauseMusic();
-    virtual int ResumeMusic();
-    virtual int MusicState();
-    virtual int SetMusicVolume(float volume);
+    int PlaySample(gxtkSample *sample, int channel, int flags) override;
+    int StopChannel(int channel) override;
+    int PauseChannel(int channel) override;
+    int ResumeChannel(int channel) override;
+    int ChannelState(int channel) override;
+    int SetVolume(int channel, float volume) override;
+    int SetPan(int channel, float pan) override;
+    int SetRate(int channel, float rate) override;
+    int PlayMusic(String path, int flags) override;
+    int StopMusic() override;
+    int PauseMusic() override;
+    int ResumeMusic() override;
+    int MusicState() override;
+    int SetMusicVolume(float volume) override;
 
     static gxtkAudio *audio;
 
@@ -93,6 +120,9 @@ private:
 void FlushDiscarded();
 // Buffer names waiting for deletion.
 int DiscardedCount();
+// The queue itself: samples (with the audio module) add to it, the device
+// deletes from it.
+std::vector<unsigned int> &bbDiscardedBuffers();
 
 // Decoders for an open stream, reading from its current position (which is
 // left wherever decoding stopped; the stream is not closed). Each returns
@@ -114,9 +144,9 @@ public:
     gxtkSample *m_sample = nullptr;
 };
 
-extern gxtkAudio *bb_audio_device;
+extern bbAudioDevice *bb_audio_device;
 
-int bb_audio_SetAudioDevice(gxtkAudio *device);
+int bb_audio_SetAudioDevice(bbAudioDevice *device);
 c_Sound *bb_audio_LoadSound(String path);
 int bb_audio_PlaySound(c_Sound *sound, int channel, int flags);
 int bb_audio_StopChannel(int channel);

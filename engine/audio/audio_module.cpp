@@ -4,7 +4,30 @@
 #include "engine/audio/audio.h"
 #include "engine/files/files.h"
 
-gxtkAudio *bb_audio_device = nullptr;
+#include <vector>
+
+bbAudioDevice::~bbAudioDevice() = default;
+
+std::vector<unsigned int> &bbDiscardedBuffers() {
+    static std::vector<unsigned int> &buffers = *new std::vector<unsigned int>;
+    return buffers;
+}
+
+gxtkSample::~gxtkSample() {
+    if (_buffer) bbDiscardedBuffers().push_back(_buffer);
+}
+
+int gxtkSample::Discard() {
+    if (_buffer) {
+        bbDiscardedBuffers().push_back(_buffer);
+        _buffer = 0;
+    }
+    return 0;
+}
+
+int DiscardedCount() { return static_cast<int>(bbDiscardedBuffers().size()); }
+
+bbAudioDevice *bb_audio_device = nullptr;
 
 c_Sound *c_Sound::m_new(gxtkSample *sample) {
     m_sample = sample;
@@ -13,7 +36,7 @@ c_Sound *c_Sound::m_new(gxtkSample *sample) {
 
 c_Sound *c_Sound::m_new2() { return this; }
 
-int bb_audio_SetAudioDevice(gxtkAudio *device) {
+int bb_audio_SetAudioDevice(bbAudioDevice *device) {
     bb_audio_device = device;
     return 0;
 }
