@@ -88,9 +88,19 @@ ScoreSettings ReadSettings() {
     std::string bytes(static_cast<std::size_t>(kScoreSettingsBytes) + 1, '\0');
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     std::fclose(file);
-    if (bytes.size() > static_cast<std::size_t>(kScoreSettingsBytes)) return settings;
+    // A file that is there but wrong turns online scores off; said once.
+    static bbWarning malformed("online");
+    if (bytes.size() > static_cast<std::size_t>(kScoreSettingsBytes)) {
+        malformed.Report([] {
+            return "online.cfg is longer than " + String(kScoreSettingsBytes) + " bytes; online scores are off";
+        });
+        return settings;
+    }
     const String text = String::DecodeText(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
-    bb_game_ParseScoreSettings(text, &settings.url, &settings.keyword);
+    if (!bb_game_ParseScoreSettings(text, &settings.url, &settings.keyword))
+        malformed.Report([] {
+            return String("online.cfg is malformed (it needs one url= and one keyword= line); online scores are off");
+        });
     return settings;
 }
 

@@ -26,6 +26,15 @@ ensure_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# The conventional Release tree with Debian's default compiler (g++), shared
+# by the g++ build stage and the soak (scripts/test.d).
+GCC_BUILD="$ROOT/build/gcc"
+configure_gcc_tree() {
+  if [ ! -f "$GCC_BUILD/CMakeCache.txt" ]; then
+    CC=gcc CXX=g++ cmake -S "$ROOT" -B "$GCC_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
+}
+
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libglfw3-dev libgl-dev libgl1-mesa-dri libopenal-dev libopenal1
                 libstb-dev fonts-dejavu-core)
 TEST_PACKAGES=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils

@@ -1,5 +1,7 @@
 #include "engine/app/app.h"
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -57,7 +59,9 @@ void c_GameDelegate::StartGame() {
     m__graphics = new gxtkGraphics();
     bb_graphics_device = m__graphics;
     bb_graphics_SetFont(nullptr, 32);
-    m__audio = new gxtkAudio();
+    // The game object knows the platform's sound output; a headless one has
+    // none, and the audio module then plays nothing.
+    m__audio = bb_app__game ? bb_app__game->CreateAudioDevice() : nullptr;
     bb_audio_device = m__audio;
     m__input = (new c_InputDevice)->m_new();
     bb_input_device = m__input;
@@ -66,10 +70,12 @@ void c_GameDelegate::StartGame() {
     bb_app__app->p_OnCreate();
 }
 
-void c_GameDelegate::SuspendGame() { m__audio->Suspend(); }
+void c_GameDelegate::SuspendGame() {
+    if (m__audio) m__audio->Suspend();
+}
 
 void c_GameDelegate::ResumeGame() {
-    m__audio->Resume();
+    if (m__audio) m__audio->Resume();
     bb_app__app->p_OnResume();
 }
 
@@ -136,8 +142,22 @@ int bb_app_EndApp() { bbError(String()); }
 
 String bb_app_LoadState() { return bb_app__game->LoadState(); }
 
+// A profile that cannot be saved (a full disk, a read-only folder) must not
+// go unnoticed, yet the game goes on: the state store has left the last
+// saved profile whole, and every later save point simply tries again.
 int bb_app_SaveState(String state) {
-    bb_app__game->SaveState(state);
+    errno = 0;
+    const int result = bb_app__game->SaveState(state);
+    if (result != 0) {
+        const int error = errno;
+        static bbWarning notSaved("app");
+        notSaved.Report([&] {
+            char buffer[128];
+            const String why = error ? String(strerror_r(error, buffer, sizeof buffer)) : String("error ") + String(result);
+            return "the profile could not be saved (" + why +
+                   "); the one saved before is kept, and the next save tries again";
+        });
+    }
     return 0;
 }
 

@@ -5,7 +5,7 @@
 #include "engine/app/bbgame.h"
 
 class gxtkGraphics;
-class gxtkAudio;
+class bbAudioDevice;
 class c_InputDevice;
 
 class c_App : public Object {
@@ -38,7 +38,7 @@ public:
     void DiscardGraphics() override;
 
     gxtkGraphics *m__graphics = nullptr;
-    gxtkAudio *m__audio = nullptr;
+    bbAudioDevice *m__audio = nullptr;
     c_InputDevice *m__input = nullptr;
 };
 

@@ -13,6 +13,8 @@
 // the value they saw to notice that their textures died with an old context.
 extern int glfwGraphicsSeq;
 
+class bbAudioDevice;
+
 // Event codes between the game object and its delegate.
 struct c_BBGameEvent {
     static constexpr int KeyDown = 1;
@@ -105,6 +107,9 @@ public:
     virtual unsigned char *LoadImageData(String path, int *width, int *height, int *depth);
     // Decoded samples as one malloc'd block (free() it), or null.
     virtual unsigned char *LoadAudioData(String path, int *length, int *channels, int *format, int *hertz);
+    // The platform's sound output for the delegate to play through, owned by
+    // the caller; null (the default) when there is none.
+    virtual bbAudioDevice *CreateAudioDevice();
     [[noreturn]] virtual void Die(ThrowableObject *exception);
     virtual void gc_collect();
 

@@ -17,9 +17,12 @@
 
 BBGlfwGame *BBGlfwGame::_glfwGame = nullptr;
 
-// Every error the library reports is printed; the program goes on.
+// The library's errors are warnings: the program goes on (a failure it
+// cannot go on from ends it where it happens). Said once: a library that
+// fails in every frame would otherwise flood the output.
 void onGlfwError(int code, const char *message) {
-    bbPrint("GLFW Error: err=" + String(code) + ", msg=" + String(message ? message : ""));
+    static bbWarning libraryError("app");
+    libraryError.Report([&] { return "GLFW error " + String(code) + ": " + String(message ? message : ""); });
 }
 
 BBGlfwGame::BBGlfwGame() {
@@ -222,4 +225,7 @@ unsigned char *BBGlfwGame::LoadImageData(String path, int *width, int *height, i
 
 unsigned char *BBGlfwGame::LoadAudioData(String path, int *length, int *channels, int *format, int *hertz) {
     return gxtkLoadAudioData(*this, path, length, channels, format, hertz);
+}
+
+bbAudioDevice *BBGlfwGame::CreateAudioDevice() { return new gxtkAudio();
 }

@@ -40,6 +40,8 @@ public:
     String PathToFilePath(String path) override;
     unsigned char *LoadImageData(String path, int *width, int *height, int *depth) override;
     unsigned char *LoadAudioData(String path, int *length, int *channels, int *format, int *hertz) override;
+    // The OpenAL device.
+    bbAudioDevice *CreateAudioDevice() override;
 
     // Input: key translation, window callbacks and controllers.
     static int TransKey(int key);

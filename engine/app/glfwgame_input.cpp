@@ -3,6 +3,8 @@
 // GLFW side.
 #include <GLFW/glfw3.h>
 
+#include <type_traits>
+
 #include "engine/app/glfwgame.h"
 #include "engine/input/keys.h"
 
@@ -27,7 +29,8 @@ void BBGlfwGame::OnChar(GLFWwindow *, unsigned int codepoint) {
 }
 
 void BBGlfwGame::OnMouseButton(GLFWwindow *window, int button, int action, int) {
-    if (button < 0 || button > 2) return;
+    // Left, right and middle: the program's mouse keys 1 to 3.
+    if (button < GLFW_MOUSE_BUTTON_LEFT || button > GLFW_MOUSE_BUTTON_MIDDLE) return;
     double x = 0, y = 0;
     glfwGetCursorPos(window, &x, &y);
     if (action == GLFW_PRESS)
@@ -46,7 +49,8 @@ int BBGlfwGame::CountJoysticks(bool update) {
     if (_joysticksScanned && !update) return _joyCount;
     _joysticksScanned = true;
     _joyCount = 0;
-    for (int id = GLFW_JOYSTICK_1; id <= GLFW_JOYSTICK_LAST && _joyCount < 4; ++id)
+    constexpr int kPorts = static_cast<int>(std::extent_v<decltype(_joyIds)>);
+    for (int id = GLFW_JOYSTICK_1; id <= GLFW_JOYSTICK_LAST && _joyCount < kPorts; ++id)
         if (glfwJoystickPresent(id)) _joyIds[_joyCount++] = id;
     return _joyCount;
 }

@@ -1,6 +1,7 @@
 #include "engine/audio/audio.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -10,10 +11,15 @@
 
 gxtkAudio *gxtkAudio::audio = nullptr;
 
+struct gxtkAudio::Output {
+    ALCdevice *device = nullptr;
+    ALCcontext *context = nullptr;
+};
+
 namespace {
 
 // Buffer names given up by their samples, deleted once no source holds them.
-std::vector<ALuint> discarded;
+std::vector<unsigned int> &discarded = bbDiscardedBuffers();
 
 bool ValidChannel(int channel) { return channel >= 0 && channel < gxtkAudio::kChannels; }
 
@@ -31,21 +37,15 @@ ALenum BufferFormat(int bytes, int channels) {
     return 0;
 }
 
+String ErrorCode(ALenum error) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex = "0x";
+    for (int shift = 12; shift >= 0; shift -= 4) hex += digits[(error >> shift) & 15];
+    return String(hex.c_str());
+}
+
 }  // namespace
 
-gxtkSample::~gxtkSample() {
-    if (_buffer) discarded.push_back(_buffer);
-}
-
-int gxtkSample::Discard() {
-    if (_buffer) {
-        discarded.push_back(_buffer);
-        _buffer = 0;
-    }
-    return 0;
-}
-
-int DiscardedCount() { return static_cast<int>(discarded.size()); }
 
 void FlushDiscarded() {
     if (discarded.empty()) return;
@@ -67,18 +67,28 @@ void FlushDiscarded() {
 
 gxtkAudio::gxtkAudio() {
     audio = this;
-    _device = alcOpenDevice(nullptr);
-    if (!_device) _device = alcOpenDevice("Generic Hardware");
-    if (!_device) _device = alcOpenDevice("Generic Software");
-    if (!_device) {
-        bbPrint("OpenAl error: alcOpenDevice failed");
+    ALCdevice *device = alcOpenDevice(nullptr);
+    if (!device) device = alcOpenDevice("Generic Hardware");
+    if (!device) device = alcOpenDevice("Generic Software");
+    ALCcontext *context = nullptr;
+    static bbWarning noOutput("audio");
+    if (!device) {
+        noOutput.Report([] { return String("alcOpenDevice failed; the game runs without sound"); });
     } else {
-        _context = alcCreateContext(_device, nullptr);
-        if (!_context) {
-            bbPrint("OpenAl error: alcCreateContext failed");
-        } else if (!alcMakeContextCurrent(_context)) {
-            bbPrint("OpenAl error: alcMakeContextCurrent failed");
+        context = alcCreateContext(device, nullptr);
+        if (!context) {
+            noOutput.Report([] { return String("alcCreateContext failed; the game runs without sound"); });
+        } else if (!alcMakeContextCurrent(context)) {
+            noOutput.Report([] { return String("alcMakeContextCurrent failed; the game runs without sound"); });
         }
+    }
+    // A context that is not current plays nothing either, but is still the
+    // device's to destroy.
+    if (device && context && alcGetCurrentContext() == context) {
+        _output = new Output{device, context};
+    } else {
+        if (context) alcDestroyContext(context);
+        if (device) alcCloseDevice(device);
     }
     alDistanceModel(AL_NONE);
     for (gxtkChannel &chan : _channels) chan = gxtkChannel();
@@ -92,11 +102,13 @@ gxtkAudio::~gxtkAudio() {
     for (gxtkChannel &chan : _channels)
         if (chan._source) alDeleteSources(1, &chan._source);
     if (audio == this) audio = nullptr;
-    if (_context) {
+    if (_output) {
         alcMakeContextCurrent(nullptr);
-        alcDestroyContext(_context);
+        alcDestroyContext(_output->context);
+        alcCloseDevice(_output->device);
+        delete _output;
+        _output = nullptr;
     }
-    if (_device) alcCloseDevice(_device);
     // Buffer names belong to the device; any still queued died with it.
     discarded.clear();
 }
@@ -153,12 +165,40 @@ bool gxtkAudio::LoadSample__UNSAFE__(gxtkSample *sample, String path) {
     if (!sample || !game) return false;
     int length = 0, channels = 0, format = 0, hertz = 0;
     unsigned char *data = game->LoadAudioData(path, &length, &channels, &format, &hertz);
-    if (!data) return false;
+    if (!data) {
+        static bbWarning unloadable("audio");
+        unloadable.Report([&] {
+            return "no sound from " + path + " (missing, or not a PCM WAV or Ogg Vorbis file); not loaded";
+        });
+        return false;
+    }
+    // Without an output there is nothing to hold the sound: the sample stays
+    // empty and plays nothing, and the missing output was reported already.
+    if (!_output) {
+        std::free(data);
+        return true;
+    }
+    alGetError();
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
+    if (const ALenum error = alGetError(); error != AL_NO_ERROR || !buffer) {
+        std::free(data);
+        static bbWarning noBuffer("audio");
+        noBuffer.Report([&] { return "alGenBuffers failed (OpenAL error " + ErrorCode(error) + "); " + path + " not loaded"; });
+        return false;
+    }
     const long long bytes = static_cast<long long>(channels) * length * format;
     alBufferData(buffer, BufferFormat(format, channels), data, static_cast<ALsizei>(bytes), hertz);
     std::free(data);
+    if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
+        alDeleteBuffers(1, &buffer);
+        static bbWarning noData("audio");
+        noData.Report([&] {
+            return "alBufferData failed (OpenAL error " + ErrorCode(error) + ") for " + path + " (" + String(channels) +
+                   " channels, " + String(format * 8) + " bits, " + String(hertz) + " Hz); not loaded";
+        });
+        return false;
+    }
     sample->SetBuffer(buffer);
     return true;
 }
@@ -167,7 +207,16 @@ int gxtkAudio::PlaySample(gxtkSample *sample, int channel, int flags) {
     if (!ValidChannel(channel)) return -1;
     FlushDiscarded();
     const ALuint source = Source(channel);
-    if (!source) return -1;
+    if (!source) {
+        // Without an output every channel is silent, and that was said once.
+        if (_output) {
+            static bbWarning noSource("audio");
+            noSource.Report([&] {
+                return "no OpenAL source free for channel " + String(channel) + "; sound not played";
+            });
+        }
+        return -1;
+    }
     gxtkChannel &chan = _channels[channel];
     alSourceStop(source);
     alSourcei(source, AL_BUFFER, sample ? static_cast<ALint>(sample->_buffer) : 0);
@@ -259,55 +308,3 @@ int gxtkAudio::PauseMusic() { return PauseChannel(kMusicChannel); }
 int gxtkAudio::ResumeMusic() { return ResumeChannel(kMusicChannel); }
 int gxtkAudio::MusicState() { return ChannelState(kMusicChannel); }
 int gxtkAudio::SetMusicVolume(float volume) { return SetVolume(kMusicChannel, volume); }
-
-// The audio module.
-
-gxtkAudio *bb_audio_device = nullptr;
-
-c_Sound *c_Sound::m_new(gxtkSample *sample) {
-    m_sample = sample;
-    return this;
-}
-
-c_Sound *c_Sound::m_new2() { return this; }
-
-int bb_audio_SetAudioDevice(gxtkAudio *device) {
-    bb_audio_device = device;
-    return 0;
-}
-
-c_Sound *bb_audio_LoadSound(String path) {
-    if (!bb_audio_device) return nullptr;
-    gxtkSample *sample = bb_audio_device->LoadSample(bb_data_FixDataPath(path));
-    return sample ? (new c_Sound)->m_new(sample) : nullptr;
-}
-
-int bb_audio_PlaySound(c_Sound *sound, int channel, int flags) {
-    if (bb_audio_device && sound && sound->m_sample) bb_audio_device->PlaySample(sound->m_sample, channel, flags);
-    return 0;
-}
-
-int bb_audio_StopChannel(int channel) { return bb_audio_device ? bb_audio_device->StopChannel(channel) : 0; }
-int bb_audio_PauseChannel(int channel) { return bb_audio_device ? bb_audio_device->PauseChannel(channel) : 0; }
-int bb_audio_ResumeChannel(int channel) { return bb_audio_device ? bb_audio_device->ResumeChannel(channel) : 0; }
-int bb_audio_ChannelState(int channel) { return bb_audio_device ? bb_audio_device->ChannelState(channel) : 0; }
-
-int bb_audio_SetChannelVolume(int channel, float volume) {
-    return bb_audio_device ? bb_audio_device->SetVolume(channel, volume) : 0;
-}
-
-int bb_audio_SetChannelPan(int channel, float pan) { return bb_audio_device ? bb_audio_device->SetPan(channel, pan) : 0; }
-
-int bb_audio_SetChannelRate(int channel, float rate) {
-    return bb_audio_device ? bb_audio_device->SetRate(channel, rate) : 0;
-}
-
-int bb_audio_PlayMusic(String path, int flags) {
-    return bb_audio_device ? bb_audio_device->PlayMusic(bb_data_FixDataPath(path), flags) : -1;
-}
-
-int bb_audio_StopMusic() { return bb_audio_device ? bb_audio_device->StopMusic() : 0; }
-int bb_audio_PauseMusic() { return bb_audio_device ? bb_audio_device->PauseMusic() : 0; }
-int bb_audio_ResumeMusic() { return bb_audio_device ? bb_audio_device->ResumeMusic() : 0; }
-int bb_audio_MusicState() { return bb_audio_device ? bb_audio_device->MusicState() : 0; }
-int bb_audio_SetMusicVolume(float volume) { return bb_audio_device ? bb_audio_device->SetMusicVolume(volume) : 0; }

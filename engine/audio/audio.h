@@ -1,11 +1,12 @@
 // The audio device: 32 sound-effect channels and one music channel over
-// OpenAL sources, playing whole decoded sounds held in OpenAL buffers; and
-// the audio module the application uses on top of it.
+// OpenAL sources, playing whole decoded sounds held in OpenAL buffers
+// (audio.cpp, library plim_openal); the sound decoders (audio_load.cpp) and
+// the audio module the application uses on top of the device
+// (audio_module.cpp), both in plim_audio, which links no OpenAL.
 #pragma once
 
-#include <AL/alc.h>
-
 #include <cstdio>
+#include <vector>
 
 #include "engine/app/bbgame.h"
 
@@ -33,12 +34,38 @@ struct gxtkChannel {
     int _state = 0;                // 0 stopped, 1 playing, 2 paused
 };
 
-class gxtkAudio : public Object {
+// What the audio module plays through: the OpenAL device of the desktop game
+// object, or none at all in a headless run. Its type information lives with
+// the module, so the layers above link no OpenAL even when the sanitizers
+// check every call through it.
+class bbAudioDevice : public Object {
+public:
+    ~bbAudioDevice() override;
+    virtual int Suspend() = 0;
+    virtual int Resume() = 0;
+    virtual gxtkSample *LoadSample(String path) = 0;
+    virtual int PlaySample(gxtkSample *sample, int channel, int flags) = 0;
+    virtual int StopChannel(int channel) = 0;
+    virtual int PauseChannel(int channel) = 0;
+    virtual int ResumeChannel(int channel) = 0;
+    virtual int ChannelState(int channel) = 0;
+    virtual int SetVolume(int channel, float volume) = 0;
+    virtual int SetPan(int channel, float pan) = 0;
+    virtual int SetRate(int channel, float rate) = 0;
+    virtual int PlayMusic(String path, int flags) = 0;
+    virtual int StopMusic() = 0;
+    virtual int PauseMusic() = 0;
+    virtual int ResumeMusic() = 0;
+    virtual int MusicState() = 0;
+    virtual int SetMusicVolume(float volume) = 0;
+};
+
+class gxtkAudio : public bbAudioDevice {
 public:
     static constexpr int kChannels = 33;
     static constexpr int kMusicChannel = 32;
 
-    // Opens the default output. Without a device or context it prints why
+    // Opens the default output. Without a device or context it warns once
     // and every later operation simply has no effect.
     gxtkAudio();
     // The program keeps its one device to the end; closing one (tests do)
@@ -47,29 +74,30 @@ public:
     gxtkAudio(const gxtkAudio &) = delete;
     gxtkAudio &operator=(const gxtkAudio &) = delete;
 
-    virtual int Suspend();
-    virtual int Resume();
-    virtual gxtkSample *LoadSample(String path);
+    int Suspend() override;
+    int Resume() override;
+    gxtkSample *LoadSample(String path) override;
     virtual bool LoadSample__UNSAFE__(gxtkSample *sample, String path);
-    virtual int PlaySample(gxtkSample *sample, int channel, int flags);
-    virtual int StopChannel(int channel);
-    virtual int PauseChannel(int channel);
-    virtual int ResumeChannel(int channel);
-    virtual int ChannelState(int channel);
-    virtual int SetVolume(int channel, float volume);
-    virtual int SetPan(int channel, float pan);
-    virtual int SetRate(int channel, float rate);
-    virtual int PlayMusic(String path, int flags);
-    virtual int StopMusic();
-    virtual int PauseMusic();
-    virtual int ResumeMusic();
-    virtual int MusicState();
-    virtual int SetMusicVolume(float volume);
+    int PlaySample(gxtkSample *sample, int channel, int flags) override;
+    int StopChannel(int channel) override;
+    int PauseChannel(int channel) override;
+    int ResumeChannel(int channel) override;
+    int ChannelState(int channel) override;
+    int SetVolume(int channel, float volume) override;
+    int SetPan(int channel, float pan) override;
+    int SetRate(int channel, float rate) override;
+    int PlayMusic(String path, int flags) override;
+    int StopMusic() override;
+    int PauseMusic() override;
+    int ResumeMusic() override;
+    int MusicState() override;
+    int SetMusicVolume(float volume) override;
 
     static gxtkAudio *audio;
 
-    ALCdevice *_device = nullptr;
-    ALCcontext *_context = nullptr;
+    // Whether the output opened: a device with a current context.
+    bool HasOutput() const { return _output != nullptr; }
+
     gxtkChannel _channels[kChannels];
 
 private:
@@ -80,6 +108,11 @@ private:
     bool SourceStopped(int channel);
 
     gxtkSample *_music = nullptr;  // the tune PlayMusic loaded; owned here
+    // The OpenAL device and context, known only to the device's own source
+    // file so that no OpenAL type reaches the layers above; null without
+    // an output.
+    struct Output;
+    Output *_output = nullptr;
 };
 
 // Deletes the queued buffers that no source holds any more; the others stay
@@ -87,6 +120,9 @@ private:
 void FlushDiscarded();
 // Buffer names waiting for deletion.
 int DiscardedCount();
+// The queue itself: samples (with the audio module) add to it, the device
+// deletes from it.
+std::vector<unsigned int> &bbDiscardedBuffers();
 
 // Decoders for an open stream, reading from its current position (which is
 // left wherever decoding stopped; the stream is not closed). Each returns
@@ -108,9 +144,9 @@ public:
     gxtkSample *m_sample = nullptr;
 };
 
-extern gxtkAudio *bb_audio_device;
+extern bbAudioDevice *bb_audio_device;
 
-int bb_audio_SetAudioDevice(gxtkAudio *device);
+int bb_audio_SetAudioDevice(bbAudioDevice *device);
 c_Sound *bb_audio_LoadSound(String path);
 int bb_audio_PlaySound(c_Sound *sound, int channel, int flags);
 int bb_audio_StopChannel(int channel);

@@ -131,8 +131,11 @@ int SaveBytes(const std::string &target, const std::string &bytes) {
         ::close(fd);  // lets the next saver in
         return 0;
     }
+    // The caller may tell why from errno: what failed, not the clean-up.
+    const int error = errno;
     ::unlink(temp.c_str());
     ::close(fd);
+    errno = error;
     return -2;
 }
 

@@ -35,7 +35,7 @@ unsigned char *bbReadWholeStream(std::FILE *stream, int *length);
 // at most that one temporary file, which the next save reuses. Two programs
 // saving the same file at once take turns. 0 on success, -1 if the temporary
 // file cannot be created, -2 if it cannot be completely written or put in
-// place (the old file is then untouched).
+// place (the old file is then untouched). On failure errno tells why.
 int bbSaveTextFile(const String &filePath, const String &text);
 
 // The marker file that the install rules put beside an installed executable.

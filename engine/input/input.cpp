@@ -6,7 +6,7 @@ c_JoyState *c_JoyState::m_new() {
     m_joyx = Array<float>(2);
     m_joyy = Array<float>(2);
     m_joyz = Array<float>(2);
-    m_buttons = Array<bool>(32);
+    m_buttons = Array<bool>(KEY_JOY_BUTTONS);
     return this;
 }
 
@@ -27,7 +27,14 @@ bool ValidKey(int key) { return key > 0 && key < KEY_CODES; }
 }  // namespace
 
 int c_InputDevice::p_PutKeyHit(int key) {
-    if (!ValidKey(key) || m__keyHitPut >= kHitQueueSize) return 0;
+    if (!ValidKey(key)) return 0;
+    if (m__keyHitPut >= kHitQueueSize) {
+        static bbWarning tooManyHits("input");
+        tooManyHits.Report([] {
+            return "more than " + String(kHitQueueSize) + " key hits in one update; the rest are dropped";
+        });
+        return 0;
+    }
     ++m__keyHit[key];
     m__keyHitQueue[m__keyHitPut++] = key;
     return 0;
@@ -59,7 +66,14 @@ int c_InputDevice::p_KeyEvent(int event, int data) {
         case c_BBGameEvent::KeyDown: SetKeyDown(data); break;
         case c_BBGameEvent::KeyUp: SetKeyUp(data); break;
         case c_BBGameEvent::KeyChar:
-            if (m__charPut < kCharQueueSize) m__charQueue[m__charPut++] = data;
+            if (m__charPut < kCharQueueSize) {
+                m__charQueue[m__charPut++] = data;
+            } else {
+                static bbWarning tooManyChars("input");
+                tooManyChars.Report([] {
+                    return "more than " + String(kCharQueueSize) + " characters in one update; the rest are dropped";
+                });
+            }
             break;
         default: break;
     }
@@ -119,8 +133,8 @@ int c_InputDevice::p_BeginUpdate() {
         // A controller that stops answering keeps its last state, and so do
         // the ones after it.
         if (!game->PollJoystick(unit, joy->m_joyx, joy->m_joyy, joy->m_joyz, joy->m_buttons)) break;
-        for (int b = 0; b < 32; ++b) {
-            const int key = KEY_JOY0 + 32 * unit + b;
+        for (int b = 0; b < KEY_JOY_BUTTONS; ++b) {
+            const int key = KEY_JOY0 + KEY_JOY_BUTTONS * unit + b;
             if (joy->m_buttons[b]) {
                 if (!m__keyDown[key]) {
                     m__keyDown[key] = true;
@@ -171,8 +185,11 @@ int bb_input_KeyHit(int key) { return bb_input_device ? bb_input_device->p_KeyHi
 bool bb_input_KeyDown(int key) { return bb_input_device && bb_input_device->p_KeyDown(key); }
 int bb_input_GetChar() { return bb_input_device ? bb_input_device->p_GetChar() : 0; }
 
+// Any button whose code is still inside the key tables: the three mouse
+// buttons and, past them, whatever key shares the number.
 bool bb_input_MouseDown(int button) {
-    return button >= 0 && button <= 510 && bb_input_KeyDown(KEY_LMB + button);
+    constexpr int kLastButton = KEY_CODES - 1 - KEY_LMB;
+    return button >= 0 && button <= kLastButton && bb_input_KeyDown(KEY_LMB + button);
 }
 
 float bb_input_MouseX() { return bb_input_device ? bb_input_device->p_MouseX() : 0.0f; }
@@ -182,8 +199,8 @@ float bb_input_TouchX(int finger) { return bb_input_device ? bb_input_device->p_
 float bb_input_TouchY(int finger) { return bb_input_device ? bb_input_device->p_TouchY(finger) : 0.0f; }
 
 bool bb_input_JoyDown(int button, int unit) {
-    if (button < 0 || button > 31 || unit < 0 || unit > 3) return false;
-    return bb_input_KeyDown(KEY_JOY0 | (unit * 32) | button);
+    if (button < 0 || button >= KEY_JOY_BUTTONS || unit < 0 || unit >= c_InputDevice::kControllers) return false;
+    return bb_input_KeyDown(KEY_JOY0 + unit * KEY_JOY_BUTTONS + button);
 }
 
 float bb_input_JoyX(int index, int unit) { return bb_input_device ? bb_input_device->p_JoyX(index, unit) : 0.0f; }

@@ -13,7 +13,7 @@ public:
     Array<float> m_joyx;     // [0] left stick, [1] right stick
     Array<float> m_joyy;
     Array<float> m_joyz;     // [0] left trigger, [1] right trigger
-    Array<bool> m_buttons;   // 32
+    Array<bool> m_buttons;   // KEY_JOY_BUTTONS
 };
 
 class c_InputDevice : public Object {

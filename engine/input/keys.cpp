@@ -2,54 +2,60 @@
 
 #include <array>
 
+// The library's key values by name only: nothing of the library is called
+// here, so none of its rendering headers are wanted.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
 namespace {
 
-constexpr int kFirstKey = 32;
-constexpr int kLastKey = 345;
+constexpr int kFirstKey = GLFW_KEY_SPACE;
+constexpr int kLastKey = GLFW_KEY_RIGHT_CONTROL;
 
-// One entry per library key value from 32 to 345; 0 = ignored.
+// One entry per library key value from kFirstKey to kLastKey; 0 = ignored.
+// Digits and letters share their values and need no entry.
 constexpr std::array<unsigned char, kLastKey - kFirstKey + 1> MakeKeyTable() {
     std::array<unsigned char, kLastKey - kFirstKey + 1> t{};
     auto set = [&t](int key, int code) { t[static_cast<std::size_t>(key - kFirstKey)] = static_cast<unsigned char>(code); };
-    set(32, 32);    // space
-    set(34, 222);   // quote: not sent by the library, kept with the apostrophe
-    set(39, 222);   // apostrophe
-    set(44, 188);   // comma
-    set(45, 189);   // minus
-    set(46, 190);   // period
-    set(47, 191);   // slash
-    set(59, 186);   // semicolon
-    set(61, 187);   // equal
-    set(91, 219);   // left bracket
-    set(92, 220);   // backslash
-    set(93, 221);   // right bracket
-    set(96, 192);   // grave accent
-    set(126, 192);  // tilde: not sent by the library, kept with the grave accent
-    set(256, 27);   // escape
-    set(257, 13);   // enter
-    set(258, 9);    // tab
-    set(259, 8);    // backspace
-    set(260, 45);   // insert
-    set(261, 46);   // delete
-    set(262, 39);   // right
-    set(263, 37);   // left
-    set(264, 40);   // down
-    set(265, 38);   // up
-    set(266, 33);   // page up
-    set(267, 34);   // page down
-    set(268, 36);   // home
-    set(269, 35);   // end
-    for (int f = 0; f < 12; ++f) set(290 + f, 112 + f);  // F1..F12
-    for (int n = 0; n < 10; ++n) set(320 + n, 96 + n);   // keypad 0..9
-    set(330, 110);  // keypad decimal
-    set(331, 111);  // keypad divide
-    set(332, 106);  // keypad multiply
-    set(333, 109);  // keypad subtract
-    set(334, 107);  // keypad add
-    set(340, 16);   // left shift
-    set(341, 17);   // left control
-    set(344, 16);   // right shift
-    set(345, 17);   // right control
+    set(GLFW_KEY_SPACE, KEY_SPACE);
+    set('"', KEY_QUOTES);  // not sent by the library, kept with the apostrophe
+    set(GLFW_KEY_APOSTROPHE, KEY_QUOTES);
+    set(GLFW_KEY_COMMA, KEY_COMMA);
+    set(GLFW_KEY_MINUS, KEY_MINUS);
+    set(GLFW_KEY_PERIOD, KEY_PERIOD);
+    set(GLFW_KEY_SLASH, KEY_SLASH);
+    set(GLFW_KEY_SEMICOLON, KEY_SEMICOLON);
+    set(GLFW_KEY_EQUAL, KEY_EQUALS);
+    set(GLFW_KEY_LEFT_BRACKET, KEY_OPENBRACKET);
+    set(GLFW_KEY_BACKSLASH, KEY_BACKSLASH);
+    set(GLFW_KEY_RIGHT_BRACKET, KEY_CLOSEBRACKET);
+    set(GLFW_KEY_GRAVE_ACCENT, KEY_TILDE);
+    set('~', KEY_TILDE);  // not sent by the library, kept with the grave accent
+    set(GLFW_KEY_ESCAPE, KEY_ESCAPE);
+    set(GLFW_KEY_ENTER, KEY_ENTER);
+    set(GLFW_KEY_TAB, KEY_TAB);
+    set(GLFW_KEY_BACKSPACE, KEY_BACKSPACE);
+    set(GLFW_KEY_INSERT, KEY_INSERT);
+    set(GLFW_KEY_DELETE, KEY_DELETE);
+    set(GLFW_KEY_RIGHT, KEY_RIGHT);
+    set(GLFW_KEY_LEFT, KEY_LEFT);
+    set(GLFW_KEY_DOWN, KEY_DOWN);
+    set(GLFW_KEY_UP, KEY_UP);
+    set(GLFW_KEY_PAGE_UP, KEY_PAGEUP);
+    set(GLFW_KEY_PAGE_DOWN, KEY_PAGEDOWN);
+    set(GLFW_KEY_HOME, KEY_HOME);
+    set(GLFW_KEY_END, KEY_END);
+    for (int f = 0; f < 12; ++f) set(GLFW_KEY_F1 + f, KEY_F1 + f);
+    for (int n = 0; n < 10; ++n) set(GLFW_KEY_KP_0 + n, KEY_NUM0 + n);
+    set(GLFW_KEY_KP_DECIMAL, KEY_NUMDECIMAL);
+    set(GLFW_KEY_KP_DIVIDE, KEY_NUMDIVIDE);
+    set(GLFW_KEY_KP_MULTIPLY, KEY_NUMMULTIPLY);
+    set(GLFW_KEY_KP_SUBTRACT, KEY_NUMSUBTRACT);
+    set(GLFW_KEY_KP_ADD, KEY_NUMADD);
+    set(GLFW_KEY_LEFT_SHIFT, KEY_SHIFT);
+    set(GLFW_KEY_LEFT_CONTROL, KEY_CONTROL);
+    set(GLFW_KEY_RIGHT_SHIFT, KEY_SHIFT);
+    set(GLFW_KEY_RIGHT_CONTROL, KEY_CONTROL);
     return t;
 }
 
@@ -80,23 +86,28 @@ float AxisValue(int entry, const float *axes, int axisCount, const unsigned char
 }  // namespace
 
 int bbTransKey(int key) {
-    if ((key >= 48 && key <= 57) || (key >= 65 && key <= 90)) return key;
+    if ((key >= GLFW_KEY_0 && key <= GLFW_KEY_9) || (key >= GLFW_KEY_A && key <= GLFW_KEY_Z)) return key;
     if (key < kFirstKey || key > kLastKey) return 0;
     return kKeyTable[static_cast<std::size_t>(key - kFirstKey)];
 }
 
 int bbKeyToChar(int code) {
+    // Cursor and paging keys are told from printable characters by this
+    // offset; delete types the ASCII delete character.
+    constexpr int kCursorChars = 65536;
+    constexpr int kDeleteChar = 127;
     switch (code) {
-        case 8: case 9: case 13: case 27: return code;
-        case 33: case 34: case 35: case 36: case 37: case 38: case 39: case 40: case 45: return 65536 + code;
-        case 46: return 127;
+        case KEY_BACKSPACE: case KEY_TAB: case KEY_ENTER: case KEY_ESCAPE: return code;
+        case KEY_PAGEUP: case KEY_PAGEDOWN: case KEY_END: case KEY_HOME:
+        case KEY_LEFT: case KEY_UP: case KEY_RIGHT: case KEY_DOWN: case KEY_INSERT: return kCursorChars + code;
+        case KEY_DELETE: return kDeleteChar;
         default: return 0;
     }
 }
 
 void bbMapController(const float *axes, int axisCount, const unsigned char *buttons, int buttonCount,
                      Array<float> joyx, Array<float> joyy, Array<float> joyz, Array<bool> out) {
-    if (joyx.Length() < 2 || joyy.Length() < 2 || joyz.Length() < 2 || out.Length() < 32) return;
+    if (joyx.Length() < 2 || joyy.Length() < 2 || joyz.Length() < 2 || out.Length() < KEY_JOY_BUTTONS) return;
     const bool setA = axisCount == 5 && buttonCount == 14;
     const int *axisMap = setA ? kAxesA : kAxesB;
     const int *buttonMap = setA ? kButtonsA : kButtonsB;
@@ -106,8 +117,8 @@ void bbMapController(const float *axes, int axisCount, const unsigned char *butt
     for (int i = 0; i < 6 && axisMap[i] != kEnd; ++i)
         *outputs[i] = AxisValue(axisMap[i], axes, axisCount, buttons, buttonCount);
 
-    for (int b = 0; b < 32; ++b) out[b] = false;
-    for (int b = 0; b < 32 && buttonMap[b] != kEnd; ++b) {
+    for (int b = 0; b < KEY_JOY_BUTTONS; ++b) out[b] = false;
+    for (int b = 0; b < KEY_JOY_BUTTONS && buttonMap[b] != kEnd; ++b) {
         const int source = buttonMap[b];
         out[b] = buttons && source < buttonCount && buttons[source] != 0;
     }

@@ -1,6 +1,8 @@
 #include "engine/net/async.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -127,13 +129,22 @@ c_Socket *c_Socket::m_new(String protocol) {
         bbError("Illegal socket protocol");
     }
     auto *sock = new BBSocket();
-    if (!sock->Open(proto)) {
-        delete sock;
-        bbError("Socket open failed");
+    // A socket the system will not give (out of descriptors, say) fails the
+    // operations asked of it, not the program: it stays closed, and a
+    // connect asked of it completes as failed.
+    const bool opened = sock->Open(proto);
+    if (!opened) {
+        const int error = errno;
+        static bbWarning cannotOpen("net");
+        cannotOpen.Report([&] {
+            char buffer[128];
+            return "cannot open a socket: " + String(strerror_r(error, buffer, sizeof buffer)) + "; its requests fail";
+        });
     }
     m__sock = sock;
     m__proto = proto;
-    m__state = kOpen;
+    m__state = opened ? kOpen : 0;
+    m__openFailed = !opened;
     p_Start();
     return this;
 }
@@ -154,7 +165,10 @@ int c_Socket::p_Start() {
 }
 
 int c_Socket::p_ConnectAsync(String host, int port, c_IOnConnectComplete *onComplete) {
-    if (!p_IsOpen() || p_IsConnected() || p_IsListening()) return 0;
+    // On a socket that never opened the connect runs all the same: it fails
+    // on the worker and completes like any failed connect, so the caller
+    // hears of it at the end of an update.
+    if (!m__openFailed && (!p_IsOpen() || p_IsConnected() || p_IsListening())) return 0;
     m__rqueue->p_Enqueue((new c_AsyncConnectOp)->m_new(m__sock, host, port, onComplete));
     return 0;
 }

@@ -127,14 +127,16 @@ public:
     static constexpr int kListening = 8;
 
     // "stream", "server" or "datagram"; anything else is the runtime error
-    // "Illegal socket protocol", a socket that cannot be opened "Socket open
-    // failed".
+    // "Illegal socket protocol". A socket the system cannot open is reported
+    // once as a warning and stays closed; a connect asked of it completes as
+    // failed, so the request fails and the program goes on.
     c_Socket *m_new(String protocol);
     c_Socket *m_new2(BBSocket *sock, int proto, int state);
     int p_Start();
 
     // Each call is dropped, without a completion, in the wrong state: connect
-    // needs an open socket that is neither connected nor listening; send and
+    // needs an open socket that is neither connected nor listening (or one
+    // that could not be opened, see m_new); send and
     // receive need a connected one. Buffers must stay untouched until the
     // completion arrives.
     virtual int p_ConnectAsync(String host, int port, c_IOnConnectComplete *onComplete);
@@ -152,6 +154,7 @@ public:
     BBSocket *m__sock = nullptr;
     int m__proto = 0;
     int m__state = 0;
+    bool m__openFailed = false;  // the system gave no socket at m_new
     c_AsyncQueue *m__rqueue = nullptr;
     c_AsyncQueue *m__wqueue = nullptr;
 };

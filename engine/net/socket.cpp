@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -37,6 +39,12 @@ struct Use {
     BBSocketHandle &handle;
     const int fd;
 };
+
+// The system's words for an error number; safe on the worker threads.
+String ErrorText(int error) {
+    char buffer[128];
+    return String(strerror_r(error, buffer, sizeof buffer));
+}
 
 int MillisLeft(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -84,7 +92,11 @@ void setsockaddr(sockaddr_in *addr, String host, int port) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
     // getaddrinfo is thread-safe, unlike the shared result of gethostbyname.
-    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return;
+    if (const int error = ::getaddrinfo(name.c_str(), nullptr, &hints, &found); error != 0) {
+        static bbWarning unresolved("net");
+        unresolved.Report([&] { return "cannot resolve " + host + ": " + String(::gai_strerror(error)); });
+        return;
+    }
     for (addrinfo *a = found; a; a = a->ai_next) {
         if (a->ai_family == AF_INET && a->ai_addr && a->ai_addrlen >= AddrLen()) {
             addr->sin_addr = reinterpret_cast<const sockaddr_in *>(a->ai_addr)->sin_addr;
@@ -95,28 +107,34 @@ void setsockaddr(sockaddr_in *addr, String host, int port) {
 }
 
 BBSocketAddress::BBSocketAddress() {
+    static_assert(sizeof(sockaddr_in) == sizeof _addr && alignof(sockaddr_in) <= 8);
     BBSocket::InitSockets();
-    std::memset(&_addr, 0, sizeof _addr);
-    _addr.sin_family = AF_INET;
+    ::new (static_cast<void *>(_addr)) sockaddr_in{};
+    Addr().sin_family = AF_INET;
+}
+
+sockaddr_in &BBSocketAddress::Addr() { return *std::launder(reinterpret_cast<sockaddr_in *>(_addr)); }
+const sockaddr_in &BBSocketAddress::Addr() const {
+    return *std::launder(reinterpret_cast<const sockaddr_in *>(_addr));
 }
 
 void BBSocketAddress::Set(String host, int port) {
-    setsockaddr(&_addr, host, port);
+    setsockaddr(&Addr(), host, port);
     _valid = false;
 }
 
-void BBSocketAddress::Set(BBSocketAddress *other) { Set(other->_addr); }
+void BBSocketAddress::Set(BBSocketAddress *other) { Set(other->Addr()); }
 
 void BBSocketAddress::Set(const sockaddr_in &addr) {
-    _addr = addr;
+    Addr() = addr;
     _valid = false;
 }
 
 void BBSocketAddress::Validate() {
     if (_valid) return;
-    const auto *b = reinterpret_cast<const unsigned char *>(&_addr.sin_addr.s_addr);
+    const auto *b = reinterpret_cast<const unsigned char *>(&Addr().sin_addr.s_addr);
     _host = String(b[0]) + "." + String(b[1]) + "." + String(b[2]) + "." + String(b[3]);
-    _port = ntohs(_addr.sin_port);
+    _port = ntohs(Addr().sin_port);
     _valid = true;
 }
 
@@ -208,6 +226,7 @@ bool BBSocket::Bind(String host, int port) {
 }
 
 bool BBSocket::Connect(String host, int port) {
+    if (_sock.Get() < 0) return false;  // never opened, or closed: no lookup
     const auto start = Clock::now();
     sockaddr_in addr;
     setsockaddr(&addr, host, port);
@@ -217,13 +236,22 @@ bool BBSocket::Connect(String host, int port) {
     const int flags = ::fcntl(use.fd, F_GETFL);
     if (flags < 0 || ::fcntl(use.fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
     bool connected = ::connect(use.fd, reinterpret_cast<sockaddr *>(&addr), AddrLen()) == 0;
-    if (!connected && (errno == EINPROGRESS || errno == EINTR) &&
-        WaitFor(use.fd, POLLOUT, _connectTimeout.load(std::memory_order_relaxed), start)) {
-        int error = 0;
-        socklen_t length = sizeof error;
-        connected = ::getsockopt(use.fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    int error = connected ? 0 : errno;
+    if (!connected && (error == EINPROGRESS || error == EINTR)) {
+        if (WaitFor(use.fd, POLLOUT, _connectTimeout.load(std::memory_order_relaxed), start)) {
+            socklen_t length = sizeof error;
+            if (::getsockopt(use.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+            connected = error == 0;
+        } else {
+            error = ETIMEDOUT;
+        }
     }
     ::fcntl(use.fd, F_SETFL, flags);
+    // A socket closed meanwhile was given up by its owner: nothing to report.
+    if (!connected && _sock.Get() >= 0) {
+        static bbWarning refused("net");
+        refused.Report([&] { return "cannot connect to " + host + ":" + String(port) + ": " + ErrorText(error); });
+    }
     return connected;
 }
 
@@ -272,22 +300,31 @@ int BBSocket::Receive(BBDataBuffer *buf, int offset, int count) {
     if (!buf || !buf->Holds(offset, count)) return -1;
     Use use(_sock);
     if (use.fd < 0) return -1;
-    if (count > 0 && !WaitFor(use.fd, POLLIN, _ioTimeout.load(std::memory_order_relaxed))) return -1;
+    static bbWarning failed("net");
+    const int wait = _ioTimeout.load(std::memory_order_relaxed);
+    if (count > 0 && !WaitFor(use.fd, POLLIN, wait)) {
+        if (_sock.Get() >= 0)
+            failed.Report([&] { return "receive failed: nothing arrived within " + String(wait) + " ms"; });
+        return -1;
+    }
     for (;;) {
         ssize_t n = ::recv(use.fd, buf->WritePointer(offset), static_cast<std::size_t>(count), 0);
         if (n >= 0) return static_cast<int>(n);
-        if (errno != EINTR) return -1;
+        if (errno == EINTR) continue;
+        const int error = errno;
+        if (_sock.Get() >= 0) failed.Report([&] { return "receive failed: " + ErrorText(error); });
+        return -1;
     }
 }
 
 int BBSocket::SendTo(BBDataBuffer *buf, int offset, int count, BBSocketAddress *to) {
     if (!buf || !to || !buf->Holds(offset, count)) return -1;
     // Like Connect: an address that never resolved is not this machine.
-    if (to->_addr.sin_addr.s_addr == htonl(INADDR_ANY)) return -1;
+    if (to->Addr().sin_addr.s_addr == htonl(INADDR_ANY)) return -1;
     Use use(_sock);
     if (use.fd < 0) return -1;
     ssize_t n = ::sendto(use.fd, buf->ReadPointer(offset), static_cast<std::size_t>(count), MSG_NOSIGNAL,
-                         reinterpret_cast<const sockaddr *>(&to->_addr), AddrLen());
+                         reinterpret_cast<const sockaddr *>(&to->Addr()), AddrLen());
     return n < 0 ? -1 : static_cast<int>(n);
 }
 

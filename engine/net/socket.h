@@ -2,13 +2,15 @@
 // reports failure through its result (false, -1, null), never as an error.
 #pragma once
 
-#include <netinet/in.h>
-
 #include <atomic>
 #include <cstdint>
 
 #include "engine/net/databuffer.h"
 #include "engine/runtime/runtime.h"
+
+// The platform's IPv4 address (<netinet/in.h>): complete only in the socket
+// layer's own sources, so no platform header reaches the layers above.
+struct sockaddr_in;
 
 // Port from the low 16 bits of port; address from host's first IPv4 address.
 // An empty host, one longer than 1023 characters, one holding a NUL once
@@ -21,13 +23,19 @@ public:
     void Set(String host, int port);
     void Set(BBSocketAddress *other);
     void Set(const sockaddr_in &addr);
-    // Makes _host (dotted decimal) and _port (host order) from _addr.
+    // Makes _host (dotted decimal) and _port (host order) from the address.
     void Validate();
+    sockaddr_in &Addr();
+    const sockaddr_in &Addr() const;
 
-    sockaddr_in _addr;
     bool _valid = false;
     String _host;
     int _port = 0;
+
+private:
+    // One sockaddr_in, made in place by the constructor (its size and
+    // alignment are checked where the type is complete).
+    alignas(8) unsigned char _addr[16];
 };
 
 // A socket descriptor that one thread may close while others are inside a

@@ -71,3 +71,6 @@ enum bbKeyCode : int {
     KEY_CLOSE = 432,
     KEY_CODES = 512,  // size of the key state tables
 };
+
+// Each controller owns this many key codes from KEY_JOY0 + its number times it.
+constexpr int KEY_JOY_BUTTONS = 32;

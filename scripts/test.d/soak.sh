@@ -1,8 +1,8 @@
 # Sourced by scripts/test: the long soak. plimwick-sim's bot, without its
 # look-ahead (--plain: the game is what is soaked, not the bot), plays 1000
-# levels on each difficulty, the three side by side, in a Release tree of its
-# own (build/soak, only that program: under ASan the same run would take far
-# longer than a test run may). Each run is bounded in time, not in levels, so
+# levels on each difficulty, the three side by side, in the g++ Release tree
+# of the build stage (build/gcc, whose build includes plimwick-sim: under ASan
+# the same run would take far longer than a test run may). Each run is bounded in time, not in levels, so
 # a slower bot only plays fewer of them; a run cut short by the bound says
 # how many it played and is judged on those. The stage fails on a crash, a
 # non-zero exit, anything on standard error, a level that ends in no known
@@ -14,10 +14,8 @@
 # PLIM_SOAK_SECONDS sets the bound per run (default 240 s: on an idle
 # two-core machine the three runs finish their 1000 levels in about 3.5
 # minutes; on a busy one the bound keeps the stage within four).
-SOAK_BUILD="$ROOT/build/soak"
-if [ ! -f "$SOAK_BUILD/CMakeCache.txt" ]; then
-  cmake -S "$ROOT" -B "$SOAK_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIM_TESTS=OFF -DPLIM_BENCH=OFF >/dev/null
-fi
+configure_gcc_tree
+SOAK_BUILD="$GCC_BUILD"
 cmake --build "$SOAK_BUILD" -j "$JOBS" --target plimwick-sim
 (
   levels=1000

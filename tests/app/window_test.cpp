@@ -95,7 +95,7 @@ TEST(StartUp, WithoutADisplayTheProgramReportsAndExits) {
     });
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.out.find("GLFW Error: err="), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("app: GLFW error "), std::string::npos) << r.out;
     EXPECT_TRUE(r.out.size() >= 16 && r.out.compare(r.out.size() - 16, 16, "glfwInit failed\n") == 0) << r.out;
 }
 

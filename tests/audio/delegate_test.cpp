@@ -17,7 +17,7 @@ public:
     ALint stateOnResume = 0;
     int p_OnResume() override {
         ALint state = 0;
-        alGetSourcei(bb_audio_device->_channels[0]._source, AL_SOURCE_STATE, &state);
+        alGetSourcei(static_cast<gxtkAudio *>(bb_audio_device)->_channels[0]._source, AL_SOURCE_STATE, &state);
         stateOnResume = state;
         return 0;
     }

@@ -1,4 +1,5 @@
-// Without any output device the program says so once and runs silently.
+// Without any output device the program says so once and runs silently;
+// a sound file that is not there is still reported, once.
 // A process of its own: openal-soft reads its configuration only once.
 #include "tests/audio/audio_support.h"
 
@@ -16,8 +17,7 @@ TEST(NoDevice, ReportsOnceAndEveryOperationIsHarmless) {
 
     testing::internal::CaptureStdout();
     auto *audio = new gxtkAudio();
-    EXPECT_EQ(audio->_device, nullptr);
-    EXPECT_EQ(audio->_context, nullptr);
+    EXPECT_FALSE(audio->HasOutput());
     gxtkSample *sample = audio->LoadSample(path.c_str());
     EXPECT_EQ(audio->PlaySample(sample, 0, 0), -1);
     audio->SetVolume(0, 0.5f);
@@ -35,7 +35,10 @@ TEST(NoDevice, ReportsOnceAndEveryOperationIsHarmless) {
     EXPECT_EQ(audio->PlayMusic((WorkDir() / "absent.ogg").c_str(), 0), -1);
     delete sample;
     FlushDiscarded();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "OpenAl error: alcOpenDevice failed\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "audio: alcOpenDevice failed; the game runs without sound\n"
+              "audio: no sound from " + (WorkDir() / "absent.ogg").string() +
+                  " (missing, or not a PCM WAV or Ogg Vorbis file); not loaded\n");
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class Sound : public plimtest::Framework {
 protected:
     void SetUp() override {
         Framework::SetUp();
-        ASSERT_NE(Device()->_context, nullptr) << "no OpenAL device";
+        ASSERT_TRUE(Device()->HasOutput()) << "no OpenAL device";
         bb_audio_SetAudioDevice(Device());
         for (int c = 0; c < gxtkAudio::kChannels; ++c) Device()->StopChannel(c);
         game_.dataDir = data_.str();
@@ -97,11 +97,14 @@ TEST_F(Sound, FileNamesFollowFromSlotAndGameNumber) {
     for (const Case &c : cases) EXPECT_EQ(c.got.ToUtf8(), c.want);
 
     // Loading asks the data folder for exactly those names; a missing file
-    // leaves the slot empty, silently.
+    // leaves the slot empty, and is reported once (the first one named).
     MakeEffect(4);
+    bbWarning::RearmAll();
     testing::internal::CaptureStdout();
     for (int slot : {4, 12, 96}) bb_uzar_LoadSFX(slot);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "audio: no sound from vantor://data/513/sfx/012.wav (missing, or not a PCM WAV or Ogg Vorbis file); "
+              "not loaded\n");
     EXPECT_EQ(game_.asked, (std::vector<std::string>{"513/sfx/004.wav", "513/sfx/012.wav", "common/096.wav"}));
     EXPECT_NE(bb_uzar_UZAR_SFX[4], nullptr);
     EXPECT_EQ(bb_uzar_UZAR_SFX[12], nullptr);

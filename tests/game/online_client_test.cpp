@@ -3,17 +3,51 @@
 // into the online mirror.
 #include "tests/game/online_fixture.h"
 
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <vector>
+
+#include "tests/support/child.h"
 
 namespace {
 
 using nettest::ScriptedServer;
 using onlinetest::DecodeReport;
 using onlinetest::Online;
+
+// From now on every socket() of this process fails with EMFILE; everything
+// else goes on as before. For a child process only: it cannot be undone.
+bool RefuseSockets() {
+#if defined(__x86_64__)
+    constexpr unsigned kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
+#endif
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_socket, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EMFILE & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
 
 std::string Ok(const std::string &body) { return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body; }
 
@@ -246,6 +280,37 @@ TEST_F(Online, AFailedRequestAllowsSendingAgain) {
         EXPECT_EQ(bb_uzar_UZAR_OnlineBoard, 0) << c.what;
         EXPECT_EQ(bb_uzar_UZAR_OnName[20], String()) << c.what;
     }
+}
+
+// The system refuses the socket for real: a seccomp filter in a child
+// process makes every socket() call fail with EMFILE, as an exhausted
+// descriptor table would (a lowered descriptor limit cannot do it: the
+// settings file is read just before the socket is made). That fails the
+// report, said once however often it happens, and the game goes on: the
+// request completes as failed and the next report may go.
+TEST_F(Online, ASocketTheSystemWillNotGiveFailsTheReportNotTheGame) {
+    auto r = plimtest::RunInChild([&] {
+        if (!RefuseSockets()) {
+            std::printf("cannot install the filter\n");
+            std::_Exit(1);
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            app_.p_SendScores(0);
+            const bool sent = app_.m__webRequest != nullptr;
+            const bool settled = Settle();
+            std::printf("report %d: %s, %s, may send again %s, board %d\n", attempt, sent ? "asked" : "not asked",
+                        settled ? "completed" : "never completed", bb_uzar_UZAR_CanSend == 1 ? "yes" : "no",
+                        bb_uzar_UZAR_OnlineBoard);
+        }
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "net: cannot open a socket: Too many open files; its requests fail\n"
+              "report 0: asked, completed, may send again yes, board 0\n"
+              "report 1: asked, completed, may send again yes, board 0\n");
 }
 
 TEST_F(Online, NothingIsSentWhenReportsAreNotAllowed) {

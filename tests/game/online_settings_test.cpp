@@ -48,14 +48,26 @@ TEST_F(Online, TheSettingsFileIsCheckedWhole) {
         {"a key with spaces around", "url = http://h\nkeyword=Abc\n", "", ""},
         {"too long", "url=http://h\nkeyword=Abc\n#" + std::string(4096, 'x') + "\n", "", ""},
     };
+    // A file that turns the scores off says why, once however often it is
+    // read; no file at all is the quiet way to play offline.
+    const std::string malformed =
+        "online: online.cfg is malformed (it needs one url= and one keyword= line); online scores are off\n";
+    const std::string tooLong = "online: online.cfg is longer than 4096 bytes; online scores are off\n";
     for (const Case &c : cases) {
         WriteSettings(c.text);
+        bbWarning::RearmAll();
+        testing::internal::CaptureStdout();
         EXPECT_EQ(bb_game_ScoreServer().ToUtf8(), c.url) << c.what;
         EXPECT_EQ(bb_game_ScoreKeyword().ToUtf8(), c.url[0] ? c.keyword : std::string()) << c.what;
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(said, c.url[0] ? "" : std::string(c.what) == "too long" ? tooLong : malformed) << c.what;
     }
     std::filesystem::remove(data_.path() / "online.cfg");
+    bbWarning::RearmAll();
+    testing::internal::CaptureStdout();
     EXPECT_EQ(bb_game_ScoreServer(), String()) << "no file";
     EXPECT_EQ(bb_game_ScoreKeyword(), String()) << "no file";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no file";
 }
 
 TEST_F(Online, TheBuildWritesItsOwnSettings) {

@@ -94,8 +94,16 @@ TEST_F(InputDevice, OutOfRangeKeysReadAsIdleAndAreNeverStored) {
     EXPECT_FLOAT_EQ(bb_input_JoyY(0, 4), 0.0f);
 }
 
+// What does not fit is dropped, and said once however often it happens.
 TEST_F(InputDevice, HitQueueHoldsThirtyThreeHitsPerUpdate) {
+    bbWarning::RearmAll();
+    testing::internal::CaptureStdout();
     for (int key = 100; key < 140; ++key) device->p_KeyEvent(Ev::KeyDown, key);
+    for (int key = 100; key < 140; ++key) device->p_KeyEvent(Ev::KeyUp, key);
+    Update();
+    for (int key = 100; key < 140; ++key) device->p_KeyEvent(Ev::KeyDown, key);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "input: more than 33 key hits in one update; the rest are dropped\n");
     for (int key = 100; key < 140; ++key) {
         EXPECT_TRUE(bb_input_KeyDown(key)) << key;
         EXPECT_EQ(bb_input_KeyHit(key), key < 133 ? 1 : 0) << key;
@@ -108,7 +116,11 @@ TEST_F(InputDevice, HitQueueHoldsThirtyThreeHitsPerUpdate) {
 }
 
 TEST_F(InputDevice, CharacterQueueHoldsThirtyTwoCharactersPerUpdate) {
+    bbWarning::RearmAll();
+    testing::internal::CaptureStdout();
     for (int c = 0; c < 40; ++c) device->p_KeyEvent(Ev::KeyChar, 1000 + c);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "input: more than 32 characters in one update; the rest are dropped\n");
     std::vector<int> got;
     while (int c = bb_input_GetChar()) got.push_back(c);
     ASSERT_EQ(got.size(), 32u);

@@ -49,7 +49,15 @@ std::string Read(const fs::path &path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string Quote(const fs::path &path) { return "'" + path.string() + "'"; }
+// Built by appending: g++ 12 at -O3 takes `"'" + text` for an overlapping
+// copy and fails the build with a -Wrestrict false positive (a known fault
+// of that compiler, not of this code).
+std::string Quote(const fs::path &path) {
+    std::string quoted(1, '\'');
+    quoted += path.string();
+    quoted += '\'';
+    return quoted;
+}
 
 // Width and height from a PNG's header.
 std::pair<int, int> PngSize(const fs::path &path) {

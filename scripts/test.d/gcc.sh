@@ -1,0 +1,12 @@
+# Sourced by scripts/test: the conventional build, as the README gives it,
+# with Debian's default compiler (g++): `cmake -B build -DCMAKE_BUILD_TYPE=
+# Release && cmake --build build`, every target, tests and benchmarks
+# included, in build/gcc. The main run uses clang; this keeps the code
+# building with the other compiler too (its warnings differ, and -Werror
+# makes each one a failure). The soak stage plays in this same tree, so the
+# one program it needs costs nothing extra; ccache shares the objects with
+# earlier runs.
+configure_gcc_tree
+SECONDS=0
+cmake --build "$GCC_BUILD" -j "$JOBS"
+echo "g++ build: ${SECONDS} s"

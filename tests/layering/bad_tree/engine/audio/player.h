@@ -1,0 +1,3 @@
+// Not built: harmless itself, but it passes the platform header on.
+#pragma once
+#include "engine/audio/device.h"

@@ -1,0 +1,3 @@
+// Not built: a file the layering check must refuse, two headers away from
+// the platform.
+#include "engine/audio/player.h"

@@ -1,0 +1,28 @@
+# plim_link_closure(TARGET OUT): every library TARGET links, directly or
+# through others (public, private and interface links alike), as target names
+# and file paths, sorted. Read at configure time, from the targets as the
+# CMake files declare them.
+function(plim_link_closure target out)
+  set(queue ${target})
+  set(seen "")
+  while(queue)
+    list(POP_FRONT queue item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    string(REGEX REPLACE "^\\$<LINK_LIBRARY:[^,]*,(.*)>$" "\\1" item "${item}")
+    if(item STREQUAL "" OR item IN_LIST seen OR item MATCHES "^\\$<")
+      continue()
+    endif()
+    list(APPEND seen "${item}")
+    if(TARGET "${item}")
+      foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(links "${item}" ${prop})
+        if(links)
+          list(APPEND queue ${links})
+        endif()
+      endforeach()
+    endif()
+  endwhile()
+  list(REMOVE_ITEM seen ${target})
+  list(SORT seen)
+  set(${out} "${seen}" PARENT_SCOPE)
+endfunction()
