@@ -158,11 +158,18 @@ void Rooms(Grid &g, Rng &r) {
             Fill(g, x, y, x + std::min(w, 4), y + std::min(h, 3));
         }
     }
+    // Each draw is its own statement: the order in which a compiler evaluates
+    // function arguments is unspecified, and the layouts must not depend on
+    // it. This is the order the committed layouts were first drawn in (the
+    // last argument first).
     for (int i = r.Int(2, 5); i > 0; --i) {
-        if (r.Chance(0.5))
-            HLine(g, r.Int(0, 18), r.Int(19, 37), r.Int(0, 27));
-        else
-            VLine(g, r.Int(0, 37), r.Int(0, 12), r.Int(14, 27));
+        if (r.Chance(0.5)) {
+            const int y = r.Int(0, 27), x1 = r.Int(19, 37), x0 = r.Int(0, 18);
+            HLine(g, x0, x1, y);
+        } else {
+            const int y1 = r.Int(14, 27), y0 = r.Int(0, 12), x = r.Int(0, 37);
+            VLine(g, x, y0, y1);
+        }
     }
 }
 
