@@ -1,6 +1,7 @@
-// Writes game/layouts.cpp: the two hand-made tower layouts followed by 298
-// generated ones. The generator is seeded, so the same program always writes
-// the same file; the file is committed as source and the game never runs this.
+// Writes the game's layouts.cpp: the two hand-made tower layouts followed by
+// 298 generated ones. The generator is seeded and leaves no choice to the
+// compiler (no unsequenced draws), so every build writes the same file; the
+// build runs it and compiles its output into the game.
 //
 //   plim-levelgen OUT.cpp
 //
@@ -266,7 +267,7 @@ Grid Candidate(Rng &r, bool mirrored, bool emptyMiddle) {
 void Write(const std::vector<Grid> &layouts, std::FILE *out) {
     std::fprintf(out,
                  "// The 300 tower layouts: 28 rows of 38 cells each, '1' a tile and '0' open\n"
-                 "// space. Written by tools/layoutgen (plim-levelgen game/layouts.cpp); layouts 0\n"
+                 "// space. Written at build time by tools/layoutgen (plim-levelgen); layouts 0\n"
                  "// and 1 are hand-made, the others come from its seeded generator.\n"
                  "#include \"game/layouts.h\"\n\n"
                  "namespace {\n\n"
