@@ -1,6 +1,6 @@
 // The in-game screens around play: the pause control and on-screen pause
-// button with the HUD, the pause menu with its ball-and-ring toy, and the
-// end-of-game banner that sends the game back to the menus.
+// button with the HUD, and the pause menu with its ball-and-ring toy. The
+// end-of-game banner is game_over.h.
 #pragma once
 
 #include "engine/runtime/runtime.h"
@@ -11,7 +11,3 @@ int bb_uzar_InGame();
 // One update of the pause menu: backdrop, title, toy and the quit, resume
 // and options buttons.
 int bb_uzar_Pause_Menu();
-// One update of the end-of-game banner while bb_uzar_UZAR_EndofGame > 0: it
-// counts the updates, stops the music at 60, plays the closing sound at 70,
-// leaves for the menus at 90 and is gone after 160.
-int bb_uzar_GameOver();

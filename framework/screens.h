@@ -6,6 +6,7 @@
 #include "framework/name_entry.h"
 #include "framework/credits.h"
 #include "framework/pause.h"
+#include "framework/game_over.h"
 #include "framework/profile.h"
 #include "framework/scores.h"
 #include "framework/report_keyword.h"
