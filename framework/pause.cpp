@@ -9,6 +9,7 @@
 #include "framework/draw.h"
 #include "framework/menus.h"
 #include "framework/numeric.h"
+#include "framework/random.h"
 #include "framework/state.h"
 #include "framework/text.h"
 
