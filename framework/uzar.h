@@ -5,6 +5,7 @@
 #include "framework/assets.h"
 #include "framework/controls.h"
 #include "framework/draw.h"
+#include "framework/function_keys.h"
 #include "framework/game_reset.h"
 #include "framework/numeric.h"
 #include "framework/particles.h"
@@ -13,4 +14,5 @@
 #include "framework/settings.h"
 #include "framework/state.h"
 #include "framework/text.h"
+#include "framework/update_world.h"
 #include "framework/screens.h"
