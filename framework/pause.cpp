@@ -20,7 +20,6 @@ using uzar::SinDeg;
 
 constexpr int kSetIcons = 90;
 constexpr int kSetCircle = 91;
-constexpr int kIconPause = 0;
 constexpr int kIconQuit = 1;
 constexpr int kIconResume = 3;
 constexpr int kIconHighlight = 6;
@@ -28,10 +27,8 @@ constexpr int kIconOptionsBack = 12;
 constexpr int kIconOptions = 13;
 constexpr int kIconOptionsFront = 14;
 
-// Locks: the pause control, the pause menu's keys, the on-screen button.
-constexpr int kPauseLock = ctlPause;
+// The pause menu's keys' lock.
 constexpr int kPauseMenuLock = 1;
-constexpr int kPauseButtonLock = 0;
 
 // The pause menu's slots of bb_uzar_UZAR_MenuPos.
 constexpr int pauseSelection = 40;
@@ -62,9 +59,6 @@ constexpr int toyBest = 9;
 constexpr int kTrailHits = 899;
 constexpr float kRing = 196;
 constexpr int kCooldown = 20;
-
-// The pause button's corner area.
-constexpr float kCornerArea = 48;
 
 float &Toy(int slot) { return bb_uzar_paused[slot]; }
 
@@ -266,42 +260,6 @@ void SlideColumn() {
 
 }  // namespace
 
-int bb_uzar_InGame() {
-    if (bb_uzar_PlayKey(ctlPause) == 0) {
-        bb_uzar_kdis[kPauseLock] = 0;
-    } else if (bb_uzar_kdis[kPauseLock] == 0) {
-        bb_uzar_UZAR_Paused = 1 - bb_uzar_UZAR_Paused;
-        bb_uzar_kdis[kPauseLock] = 1;
-        if (bb_uzar_UZAR_Paused == 1) bb_uzar_PauseTune();  // only when it plays
-        else bb_uzar_ResumeTune();
-        bb_uzar_LockKeys();
-    }
-
-    if (bb_uzar_UZAR_EndofGame > 0) {
-        bb_uzar_UZAR_Paused = 0;
-    } else if (bb_uzar_UZAR_Paused == 1) {
-        bb_uzar_Pause_Menu();
-        if (bb_uzar_UZAR_Paused == 1) return 0;
-    }
-
-    // The HUD while playing: the pause menu starts afresh next time.
-    bb_uzar_UZAR_MenuPos[pauseColumnX] = kColumnHidden;
-    bb_uzar_UZAR_MenuPos[pauseIdle] = 0;
-    for (int slot : {toyPaddle, toyBallX, toyBallY, toyRally, toyBest}) Toy(slot) = 0;
-    bb_uzar_ResetDraw();
-    bb_uzar_SetSize(0.4f, kSameScale);
-    bb_uzar_Alpha(bb_uzar_KeyPadMouse == kMethodPointer ? 0.5f : 0.1f);
-    if (bb_uzar_UZAR_ScreenshotMode == 0) bb_uzar_DrawImg(kSetIcons, 24, 24, kIconPause);
-
-    if (bb_uzar_MouseIn(0, 0, kCornerArea, kCornerArea) && bb_uzar_mdis[kPauseButtonLock] == 0) {
-        bb_uzar_UZAR_Paused = 1;
-        bb_uzar_mdis[kPauseButtonLock] = 1;
-        bb_uzar_LockKeys();
-        bb_uzar_PauseTune();  // only when it plays
-    }
-    return 0;
-}
-
 int bb_uzar_Pause_Menu() {
     const int t = bb_app_Millisecs();
     const float w = static_cast<float>(bb_uzar_jscrw);
@@ -332,4 +290,10 @@ int bb_uzar_Pause_Menu() {
 
     SlideColumn();
     return 0;
+}
+
+void uzar::ResetPauseMenu() {
+    bb_uzar_UZAR_MenuPos[pauseColumnX] = kColumnHidden;
+    bb_uzar_UZAR_MenuPos[pauseIdle] = 0;
+    for (int slot : {toyPaddle, toyBallX, toyBallY, toyRally, toyBest}) Toy(slot) = 0;
 }

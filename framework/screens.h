@@ -5,6 +5,7 @@
 #include "framework/options.h"
 #include "framework/name_entry.h"
 #include "framework/credits.h"
+#include "framework/hud.h"
 #include "framework/pause.h"
 #include "framework/game_over.h"
 #include "framework/profile.h"
