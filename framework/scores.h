@@ -7,8 +7,10 @@
 #pragma once
 
 #include "engine/runtime/runtime.h"
+#include "framework/wire_format.h"
 
-constexpr int kTypeSlots = 20;
+// The slots of each game type, as the score report reads them.
+using wire::kTypeSlots;
 constexpr int tableBest = 0;     // five best, best first; 0 = empty place
 constexpr int tableRecent = 5;   // last five played, newest first
 constexpr int tableEvents = 10;  // scoring events of each of the five best
