@@ -67,9 +67,10 @@ void FutexWakeAll(std::atomic<std::uint32_t> &word) {
     syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
-class Connection {
+// One SQLite database handle (the HTTP side's connections are http_connection.h).
+class Database {
 public:
-    ~Connection() { sqlite3_close_v2(db_); }
+    ~Database() { sqlite3_close_v2(db_); }
     bool Open(const std::string &path, bool create, std::string &error) {
         const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -496,7 +497,7 @@ private:
 
     // Declared before the statements, so the statements are finalised first
     // when the store goes.
-    Connection writer_, reader_, checkpoints_;
+    Database writer_, reader_, checkpoints_;
     std::mutex readMutex_;
     Statement begin_, commit_, rollback_, savepoint_, release_, undo_, player_, best_;
     Statement leaders_, dataVersion_;  // writer thread only
