@@ -14,6 +14,7 @@ constexpr int ctlLeft = 3;
 constexpr int ctlRight = 5;
 constexpr int ctlDown = 8;
 constexpr int ctlButton1 = 10;  // buttons 1..6 are slots 10..15
+constexpr int ctlButton2 = 11;
 constexpr int ctlButton6 = 15;
 constexpr int ctlPause = 20;
 constexpr int ctlStickX = 21;

@@ -15,6 +15,17 @@ namespace {
 
 constexpr int kSfxBanner = 96;
 
+// The banner's timeline, in updates since the game ended: the music stops,
+// the closing sound plays, the game leaves for the menus (the banner is then
+// fully in and starts sliding out), and the banner is gone.
+constexpr int kStopMusicAt = 60;
+constexpr int kClosingSoundAt = 70;
+constexpr int kLeaveAt = 90;
+constexpr int kGoneAfter = 160;
+// The banner's words take this many updates to slide in (32 units each).
+constexpr int kSlideIn = 40;
+constexpr int kSlideSpeed = 32;
+
 struct Banner {
     const char *first;
     const char *second;
@@ -36,8 +47,9 @@ int bb_uzar_GameOver() {
     bb_uzar_ResetDraw();
     const int n = bb_uzar_UZAR_EndofGame + 1;
     bb_uzar_UZAR_EndofGame = n;
-    const int m = n <= 90 ? n - 1 : 160 - n;
-    int b = (m - 40) * 32;
+    // m counts up while the banner comes in and back down as it leaves.
+    const int m = n <= kLeaveAt ? n - 1 : kGoneAfter - n;
+    int b = (m - kSlideIn) * kSlideSpeed;
     int c;
     if (b > 0) {
         b = 0;
@@ -63,10 +75,10 @@ int bb_uzar_GameOver() {
     bb_uzar_Text(w * 0.35f, static_cast<float>(bb_uzar_jscrh / 2) - bf - 36, banner.first, 1, 1);
     bb_uzar_Text(w * 0.65f, static_cast<float>(bb_uzar_jscrh / 2) + bf + 36, banner.second, 1, 1);
 
-    if (n == 60) bb_uzar_StopTune();
-    if (n == 70) bb_uzar_PlaySFX(kSfxBanner);
-    if (n == 90) bb_uzar_UZAR_GameMode = kModeLeaveToMenus;
-    if (n > 160) {
+    if (n == kStopMusicAt) bb_uzar_StopTune();
+    if (n == kClosingSoundAt) bb_uzar_PlaySFX(kSfxBanner);
+    if (n == kLeaveAt) bb_uzar_UZAR_GameMode = kModeLeaveToMenus;
+    if (n > kGoneAfter) {
         bb_uzar_UZAR_EndofGame = 0;
         bb_uzar_UZAR_EndReason = 0;
     }

@@ -26,17 +26,17 @@ int bb_uzar_FlushGame(int grid, int players, int objects) {
 }
 
 int bb_uzar_ResetGrid() {
-    Clear(bb_uzar_grid, 5000000);
+    Clear(bb_uzar_grid, kGridCleared);
     return 0;
 }
 
 int bb_uzar_ResetPlrs() {
-    Clear(bb_uzar_plr, 1024);
+    Clear(bb_uzar_plr, kPlayerEntries);
     return 0;
 }
 
 int bb_uzar_ResetObjs() {
-    Clear(bb_uzar_obj, 5100);
+    Clear(bb_uzar_obj, kObjCleared);
     return 0;
 }
 

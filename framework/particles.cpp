@@ -133,6 +133,6 @@ int bb_uzar_ResetStars() {
 }
 
 int bb_uzar_ResetParticles() {
-    for (int i = 0; i < 2501 && i < bb_uzar_part.Length(); ++i) bb_uzar_part[i] = 0;
+    for (int i = 0; i < kParticlesCleared && i < bb_uzar_part.Length(); ++i) bb_uzar_part[i] = 0;
     return 0;
 }

@@ -208,12 +208,12 @@ int ReadKeys() {
             bb_uzar_PlaySFX(kSfxMove);
             bb_uzar_UZAR_MenuPos[pauseIdle] = 0;
             bb_uzar_kdis[kPauseMenuLock] = 1;
-        } else if (Pressed(ctlButton1) || Pressed(11)) {
+        } else if (Pressed(ctlButton1) || Pressed(ctlButton2)) {
             chosen = selection;
             bb_uzar_kdis[kPauseMenuLock] = 1;
         }
     }
-    if (!Pressed(ctlUp) && !Pressed(ctlDown) && !Pressed(ctlButton1) && !Pressed(11))
+    if (!Pressed(ctlUp) && !Pressed(ctlDown) && !Pressed(ctlButton1) && !Pressed(ctlButton2))
         bb_uzar_kdis[kPauseMenuLock] = 0;
     return chosen;
 }

@@ -32,7 +32,7 @@ void Wobble(float &x, float &y) {
 // The first slot of type t's tables, or -1 when the type has no room in the
 // score area.
 int uzar::TableOf(int type) {
-    if (type < 0 || type > 10000 / kTypeSlots - 1) return -1;
+    if (type < 0 || type > kScoreEntries / kTypeSlots - 1) return -1;
     return type * kTypeSlots;
 }
 

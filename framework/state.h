@@ -33,6 +33,23 @@ constexpr int plrDone = 77;
 constexpr int plrStartDelay = 78;
 constexpr int plrTower = 100;  // first entry of record 2: a level-wide value
 
+// How long the record arrays are, and how much of each a reset clears. The
+// arrays are made with room to spare; a reset clears a part that is still far
+// more than any game uses (the tower takes the grid's first 14 000 entries,
+// the objects their first 210, the particles their first 2 510), so the
+// lengths and the cleared parts differ.
+constexpr int kGridEntries = 5500000;
+constexpr int kGridCleared = 5000000;
+constexpr int kPlayerEntries = 1024;
+constexpr int kObjEntries = 10240;
+constexpr int kObjCleared = 5100;
+constexpr int kParticleEntries = 2600;
+constexpr int kParticlesCleared = 2501;
+constexpr int kStarEntries = 2600;
+
+// Score tables (local and the online mirror): 20 slots per game type.
+constexpr int kScoreEntries = 10000;
+
 // Record sizes of the other float arrays.
 constexpr int kObjRecord = 10;
 constexpr int kCellRecord = 10;

@@ -15,6 +15,11 @@
 namespace scores {
 namespace {
 
+// The advisory lock that serialises schema set-up between server processes
+// sharing one database: any fixed number no other user of the database takes
+// (this one is the game number, 513, twice).
+constexpr long long kSchemaLock = 513513;
+
 struct Prepared {
     const char *name;
     const char *sql;
@@ -59,11 +64,11 @@ public:
         // Several processes may start together: an advisory lock keeps their
         // schema set-up from racing.
         PGconn *c = all_.front();
-        Result lock(PQexec(c, "SELECT pg_advisory_lock(513513)"));
+        Result lock(PQexec(c, ("SELECT pg_advisory_lock(" + std::to_string(kSchemaLock) + ")").c_str()));
         Result schema(PQexec(c, sql::Schema("", true).c_str()));
         const bool ok = schema.Command();
         if (!ok) error = std::string("cannot set up the PostgreSQL store: ") + PQerrorMessage(c);
-        Result unlock(PQexec(c, "SELECT pg_advisory_unlock(513513)"));
+        Result unlock(PQexec(c, ("SELECT pg_advisory_unlock(" + std::to_string(kSchemaLock) + ")").c_str()));
         if (!ok) return false;
         for (PGconn *each : all_) {
             if (!PrepareAll(each, error)) return false;
