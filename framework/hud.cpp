@@ -24,8 +24,8 @@ constexpr int kIconLife = 8;
 constexpr int kPauseLock = ctlPause;
 constexpr int kPauseButtonLock = 0;
 
-// The pause button's corner area.
-constexpr float kCornerArea = 48;
+// A touch this close to the top left corner presses the pause button.
+constexpr float kCornerReach = 48;
 
 // The place to beat, numbered 1..5: the lowest of places 5..2 holding a
 // score not below cur, else place 1.
@@ -66,7 +66,7 @@ int bb_uzar_InGame() {
     bb_uzar_Alpha(bb_uzar_KeyPadMouse == kMethodPointer ? 0.5f : 0.1f);
     if (bb_uzar_UZAR_ScreenshotMode == 0) bb_uzar_DrawImg(kSetIcons, 24, 24, kIconPause);
 
-    if (bb_uzar_MouseIn(0, 0, kCornerArea, kCornerArea) && bb_uzar_mdis[kPauseButtonLock] == 0) {
+    if (bb_uzar_MouseIn_Radius(0, 0, kCornerReach) && bb_uzar_mdis[kPauseButtonLock] == 0) {
         bb_uzar_UZAR_Paused = 1;
         bb_uzar_mdis[kPauseButtonLock] = 1;
         bb_uzar_LockKeys();
