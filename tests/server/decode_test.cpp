@@ -51,12 +51,22 @@ TEST(ReportDecode, ReadsWhatTheGameSends) {
 }
 
 TEST(ReportDecode, WireTextHasOnlyPlainCharacters) {
-    // What the game puts on the wire, after its escapes: no space, no "&"
-    // inside the value, nothing a request line or query could misread.
-    const std::string q = Query(ValidPayload("<a href='x'>&"));
-    const std::string value = q.substr(q.find("Score=") + 6);
-    for (char c : value) {
-        EXPECT_EQ(std::string("&/?#% +\\'\"`{}<>|^$,").find(c), std::string::npos) << c;
+    // The escape table the game applies (wire_format.h): every character the
+    // scramble can put out (32..123) leaves it as text with no space, no "&",
+    // nothing a request line or query could misread, and the server reads it
+    // back as that one character.
+    const std::string unsafe = "&/?#% +\\'\"`{}<>|^$,";
+    for (int code = 32; code <= 123; ++code) {
+        std::string text(1, static_cast<char>(code));
+        for (const wire::Escape &row : wire::kEscapes) {
+            std::string out;
+            for (char c : text) out += c == row.plain ? std::string(row.token) : std::string(1, c);
+            text = out;
+        }
+        for (char c : text) EXPECT_EQ(unsafe.find(c), std::string::npos) << "character " << code << " sends " << c;
+        std::string back;
+        ReportDecoder::Untoken(text, back);
+        EXPECT_EQ(back, std::string(1, static_cast<char>(code))) << "character " << code;
     }
 }
 
@@ -280,7 +290,15 @@ TEST(RateLimit, BurstThenSteadyRatePerAddress) {
 TEST(RateLimit, AddressTableStaysBounded) {
     RateLimiter limiter(60, 2, 160);  // ten addresses per shard
     const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
+    // An address that has spent its burst is held back ...
+    EXPECT_TRUE(limiter.Allow("10.9.9.9", t0));
+    EXPECT_TRUE(limiter.Allow("10.9.9.9", t0));
+    EXPECT_FALSE(limiter.Allow("10.9.9.9", t0));
+    // ... until many new addresses, all at the same moment (none of them
+    // idle), have overfilled the table, which then starts over: a table that
+    // kept every address would still hold the first one back.
     for (int i = 0; i < 10'000; ++i) EXPECT_TRUE(limiter.Allow("10.1." + std::to_string(i), t0));
+    EXPECT_TRUE(limiter.Allow("10.9.9.9", t0));
 }
 
 TEST(Settings, ShippedExampleFileReads) {
