@@ -1,14 +1,10 @@
 // Reading reports: what the game sends decodes back to its payload, and every
 // kind of broken or hostile query is refused with the reason it deserves.
-// Also the reply and page writers, the settings file and the address limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "server/config.h"
-#include "server/rate_limit.h"
 #include "server/report.h"
-#include "server/board_render.h"
 #include "tests/server/encode.h"
 
 using namespace scores;
@@ -188,124 +184,4 @@ TEST(ReportDecode, UntokenLeavesNearTokensAlone) {
         ReportDecoder::Untoken(in, got);
         EXPECT_EQ(got, out) << in;
     }
-}
-
-TEST(ReplyText, BlocksHoldNamesAndScoresWhereTheGameReadsThem) {
-    Tables tables;
-    tables[0] = {{"1", "First        ", 900, 90}, {"2", "Brace{Name{{{", 800, 80}};
-    tables[2] = {{"3", "a", 5, 5}, {"4", "b", 4, 4}, {"5", "c", 3, 3}, {"6", "d", 2, 2}, {"7", "e", 1, 1}};
-    const std::string reply = BuildReply(tables);
-    ASSERT_EQ(reply.rfind("OnlineScores{", 0), 0u);
-    const auto f = Fields(reply);
-    ASSERT_EQ(f.size(), 67u);
-    EXPECT_EQ(f[0], "OnlineScores");
-    // Type t, place k: name F[22(t-1) + 2 + 4k], score F[22(t-1) + 3 + 4k].
-    EXPECT_EQ(f[2], "First        ");
-    EXPECT_EQ(f[3], "900");
-    EXPECT_EQ(f[6], "Brace Name   ");
-    EXPECT_EQ(f[7], "800");
-    EXPECT_EQ(f[10], "");
-    EXPECT_EQ(f[11], "0");
-    EXPECT_EQ(f[22 + 2], "");
-    EXPECT_EQ(f[22 + 3], "0");
-    for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(f[44 + 2 + 4 * k], std::string(1, static_cast<char>('a' + k)));
-        EXPECT_EQ(f[44 + 3 + 4 * k], std::to_string(5 - k));
-    }
-}
-
-TEST(ReplyText, NamesAreCutAndCleaned) {
-    EXPECT_EQ(ReplyName("abcdefghijklmnopq"), "abcdefghijklm");
-    EXPECT_EQ(ReplyName(std::string("a\tb\x01") + "\x7f" + "\xff{}~"), "a b    }~");
-}
-
-TEST(Page, EscapesEveryHtmlCharacter) {
-    EXPECT_EQ(HtmlEscape("<script>alert('x') & \"y\"</script>"),
-              "&lt;script&gt;alert(&#39;x&#39;) &amp; &quot;y&quot;&lt;/script&gt;");
-    Tables tables;
-    tables[1] = {{"1", "<b>bold</b>  ", 10, 10}};
-    const std::string page = BuildPage(tables, 20);
-    EXPECT_NE(page.find("&lt;b&gt;bold&lt;/b&gt;"), std::string::npos);
-    EXPECT_EQ(page.find("<b>bold"), std::string::npos);
-    EXPECT_NE(page.find("Easy"), std::string::npos);
-    EXPECT_NE(page.find("Normal"), std::string::npos);
-    EXPECT_NE(page.find("Hard"), std::string::npos);
-}
-
-TEST(Settings, ReadsKeysAndRefusesNonsense) {
-    Config c;
-    std::string error;
-    ASSERT_TRUE(
-        ParseConfig("# comment\nlisten = 0.0.0.0\nport=80\nstore = postgresql\n"
-                    "postgresql = host=db user=x password=secret\nversions = 1, 2\nmax_score = 500\n"
-                    "access_log = off\n",
-                    c, error))
-        << error;
-    EXPECT_EQ(c.listen, "0.0.0.0");
-    EXPECT_EQ(c.port, 80);
-    EXPECT_EQ(c.store, "postgresql");
-    EXPECT_EQ(c.postgres, "host=db user=x password=secret");
-    EXPECT_EQ(c.versions, (std::vector<int>{1, 2}));
-    EXPECT_EQ(c.limits.maxScore, 500);
-    EXPECT_FALSE(c.accessLog);
-
-    for (const char *bad : {"port = 70000", "port = 8o", "store = mysql", "colour = red", "just words",
-                            "postgresql_connections = 0", "versions = ", "sqlite_synchronous = off"}) {
-        Config d;
-        EXPECT_FALSE(ParseConfig(bad, d, error)) << bad;
-        EXPECT_EQ(d.port, 8513) << "a refused file changes nothing";
-    }
-    Config d;
-    EXPECT_FALSE(ParseConfig("postgresql = password=hunter2\nbogus = 1\n", d, error));
-    EXPECT_EQ(error.find("hunter2"), std::string::npos) << "no setting value in messages";
-}
-
-TEST(Settings, KeywordLineKeepsItsSpaces) {
-    char path[] = "/tmp/plim-keyword-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    const std::string text = "server=http://example\r\nkeyword=  two  words \r\n";
-    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
-    std::string keyword, error;
-    EXPECT_TRUE(LoadKeyword(path, keyword, error)) << error;
-    EXPECT_EQ(keyword, "  two  words ");
-    unlink(path);
-    EXPECT_FALSE(LoadKeyword(path, keyword, error));
-}
-
-TEST(RateLimit, BurstThenSteadyRatePerAddress) {
-    RateLimiter limiter(60, 3);  // one a second, three at once
-    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.Allow("10.0.0.1", t0));
-    EXPECT_FALSE(limiter.Allow("10.0.0.1", t0));
-    EXPECT_TRUE(limiter.Allow("10.0.0.2", t0)) << "another address has its own bucket";
-    EXPECT_FALSE(limiter.Allow("10.0.0.1", t0 + std::chrono::milliseconds(500)));
-    EXPECT_TRUE(limiter.Allow("10.0.0.1", t0 + std::chrono::milliseconds(1600)));
-    EXPECT_FALSE(limiter.Allow("10.0.0.1", t0 + std::chrono::milliseconds(1700)));
-    RateLimiter off(0, 1);
-    for (int i = 0; i < 100; ++i) EXPECT_TRUE(off.Allow("10.0.0.1", t0));
-}
-
-TEST(RateLimit, AddressTableStaysBounded) {
-    RateLimiter limiter(60, 2, 160);  // ten addresses per shard
-    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
-    // An address that has spent its burst is held back ...
-    EXPECT_TRUE(limiter.Allow("10.9.9.9", t0));
-    EXPECT_TRUE(limiter.Allow("10.9.9.9", t0));
-    EXPECT_FALSE(limiter.Allow("10.9.9.9", t0));
-    // ... until many new addresses, all at the same moment (none of them
-    // idle), have overfilled the table, which then starts over: a table that
-    // kept every address would still hold the first one back.
-    for (int i = 0; i < 10'000; ++i) EXPECT_TRUE(limiter.Allow("10.1." + std::to_string(i), t0));
-    EXPECT_TRUE(limiter.Allow("10.9.9.9", t0));
-}
-
-TEST(Settings, ShippedExampleFileReads) {
-    Config c;
-    std::string error;
-    ASSERT_TRUE(LoadConfig(PLIM_TEST_DATA_DIR "/../../server/plimwick-scores.conf", c, error)) << error;
-    EXPECT_EQ(c.store, "sqlite");
-    EXPECT_EQ(c.keywordFile, "/run/credentials/plimwick-scores.service/online.cfg");
-    EXPECT_EQ(c.reportsPerMinute, 30);
 }
