@@ -4,6 +4,7 @@
 #include "engine/files/files.h"
 #include "engine/graphics/graphics.h"
 #include "framework/numeric.h"
+#include "framework/random.h"
 #include "framework/settings.h"
 #include "framework/state.h"
 #include "framework/text.h"

@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "engine/app/app.h"
-#include "engine/audio/audio.h"
 #include "engine/input/input.h"
 #include "framework/draw.h"
 #include "framework/numeric.h"
@@ -22,8 +21,6 @@ constexpr float kDecay = 0.25f;
 // The virtual pad's radius and how far its centre follows a longer drag.
 constexpr float kPadRadius = 64.0f;
 constexpr int kPadCreep = 8;
-// Menu position reopened by the pause menu: its middle entry.
-constexpr int kPauseMenuPos = 40;
 
 struct KeySource {
     int slot;
@@ -75,20 +72,9 @@ float Toward0(float value, float step) {
 // the scale they are taken as they are.
 float ToVirtual(float pixels) { return bb_uzar_UZAR_Scale > 0 ? pixels / bb_uzar_UZAR_Scale : pixels; }
 
-void FunctionKeys() {
-    if (bb_input_KeyHit(kKeyFrameRate)) {
-        bb_uzar_UZAR_DebugMode = 1 - bb_uzar_UZAR_DebugMode;
-        bb_uzar_UZAR_Set[setFrameRate] = bb_uzar_UZAR_DebugMode;
-    }
-    if (bb_input_KeyHit(kKeyScreenshot)) {
-        bb_uzar_UZAR_ScreenshotMode = 1 - bb_uzar_UZAR_ScreenshotMode;
-        bb_uzar_UZAR_Set[setScreenshot] = bb_uzar_UZAR_ScreenshotMode;
-    }
-    if (bb_input_KeyHit(kKeyFullscreen)) bb_uzar_FullscreenFlip();
-    if (bb_input_KeyHit(kKeyQuit)) bbError(String());
-}
+}  // namespace
 
-void ReadPointer() {
+void uzar::ReadPointer() {
     float *touch = bb_uzar_UZAR_Touch.Data();
     touch[touchPointerDown] = bb_input_KeyDown(KEY_LMB) ? 1.0f : 0.0f;
     touch[touchPointerX] = ToVirtual(bb_input_MouseX());
@@ -118,6 +104,8 @@ void ReadPointer() {
     bb_uzar_my = uzar::Trunc(touch[touchPointerY]);
 }
 
+namespace {
+
 // One axis of the virtual pad: the deflection within the pad's radius; a
 // longer drag pins it at full and moves the centre after the pointer.
 void PadAxis(int pointer, int &centre, float &deflection) {
@@ -133,7 +121,9 @@ void PadAxis(int pointer, int &centre, float &deflection) {
     }
 }
 
-void TrackPointer() {
+}  // namespace
+
+void uzar::TrackPointer() {
     if (bb_uzar_mdAll == 0) {
         bb_uzar_mwx = bb_uzar_mwy = kNoPointer;
         bb_uzar_mPadcx = kNoPointer;
@@ -155,6 +145,8 @@ void TrackPointer() {
     bb_uzar_mwx = bb_uzar_mx;
     bb_uzar_mwy = bb_uzar_my;
 }
+
+namespace {
 
 void FillBlock(int b) {
     float *block = bb_uzar_UZAR_Control.Data() + b * kControlBlock;
@@ -228,37 +220,6 @@ int AnyTouch(Test test) {
 
 }  // namespace
 
-int bb_uzar_UpdateWorld() {
-    float *data = bb_uzar_UZAR_Data.Data();
-    data[dataUpdatesTotal] += 1;
-    data[dataUpdateCount] += 1;
-    const int now = bb_app_Millisecs();
-    if (std::fabs(static_cast<double>(now) - data[dataUpdateClock]) >= 1000) {
-        data[dataUpdateRate] = data[dataUpdateCount];
-        data[dataUpdateCount] = 0;
-        data[dataUpdateClock] = static_cast<float>(now);
-    }
-    if (bb_uzar_UZAR_GameMode != kModePlaying) {
-        bb_uzar_UZAR_Paused = 0;
-        bb_uzar_UZAR_MenuPos[kPauseMenuPos] = 1;
-    }
-    FunctionKeys();
-
-    float *style = bb_uzar_UZAR_DrawStyle.Data();
-    for (int channel = 0; channel < 3; ++channel) {
-        float &shown = style[clsRed + channel];
-        shown -= (shown - style[clsTargetRed + channel]) * 0.0625f;
-    }
-
-    ReadPointer();
-    TrackPointer();
-    bb_uzar_DoControls();
-
-    uzar::ApplyMusicVolume();
-    uzar::ClampVolume(setEffectVolume);
-    return 0;
-}
-
 int bb_uzar_DoControls() {
     for (int b = 0; b < kControlBlocks; ++b) FillBlock(b);
     if (bb_uzar_UZAR_MixControls == 1) {
@@ -318,21 +279,6 @@ float bb_uzar_Dist(float x1, float y1, float x2, float y2) {
 int bb_uzar_LockKeys() {
     for (int i = 0; i < bb_uzar_kdis.Length(); ++i) bb_uzar_kdis[i] = 1;
     for (int i = 0; i < bb_uzar_mdis.Length(); ++i) bb_uzar_mdis[i] = 1;
-    return 0;
-}
-
-int bb_uzar_FullscreenFlip() {
-    bb_uzar_UZAR_Fullscreen = 1 - bb_uzar_UZAR_Fullscreen;
-    if (bb_uzar_UZAR_Fullscreen == 1) {
-        // Before the display modes are known the desktop is taken to be the
-        // current window.
-        c_DisplayMode *desktop = bb_app_DesktopMode();
-        const int w = desktop ? desktop->p_Width() : bb_app_DeviceWidth();
-        const int h = desktop ? desktop->p_Height() : bb_app_DeviceHeight();
-        bb_app_SetDeviceWindow(w, h, WINDOW_FULLSCREEN);
-    } else {
-        bb_app_SetDeviceWindow(640, 480, WINDOW_RESIZABLE | WINDOW_DECORATED);
-    }
     return 0;
 }
 

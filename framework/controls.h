@@ -14,6 +14,7 @@ constexpr int ctlLeft = 3;
 constexpr int ctlRight = 5;
 constexpr int ctlDown = 8;
 constexpr int ctlButton1 = 10;  // buttons 1..6 are slots 10..15
+constexpr int ctlButton2 = 11;
 constexpr int ctlButton6 = 15;
 constexpr int ctlPause = 20;
 constexpr int ctlStickX = 21;
@@ -33,18 +34,11 @@ constexpr int touchPointerY = 102;
 // The pad centre and previous position mean "none" at this value.
 constexpr int kNoPointer = -100;
 
-// The function keys handled by every screen.
-constexpr int kKeyFrameRate = KEY_F1;
-constexpr int kKeyScreenshot = KEY_F1 + 1;  // F2
-constexpr int kKeyQuit = KEY_F1 + 3;        // F4
-constexpr int kKeyFullscreen = KEY_F1 + 10;  // F11
-
 // Control methods (bb_uzar_KeyPadMouse).
 constexpr int kMethodKeyboard = 0;
 constexpr int kMethodJoystick = 1;
 constexpr int kMethodPointer = 2;
 
-int bb_uzar_UpdateWorld();
 int bb_uzar_DoControls();
 // player -1: block 0, or block 1 when mixing is on; 0..3: that joystick's
 // block; -3: block 0; -2: the sum of all blocks.
@@ -58,9 +52,18 @@ int bb_uzar_MouseIn_Centered(float x, float y, float w, float h);
 int bb_uzar_MouseIn_Radius(float x, float y, float r);
 float bb_uzar_Dist(float x1, float y1, float x2, float y2);
 int bb_uzar_LockKeys();
-int bb_uzar_FullscreenFlip();
 int bb_uzar_AllowName(int on);
 int bb_uzar_ShowQuitButton(int on);
 int bb_uzar_SetOUYA(int on);
 int bb_uzar_AllowMouseAnalogue(int on);
 int bb_uzar_MixControls(int on);
+
+namespace uzar {
+
+// The mouse and touch points into bb_uzar_UZAR_Touch and the pointer
+// globals, in virtual units.
+void ReadPointer();
+// The virtual analogue pad and the pointer's movement since the last update.
+void TrackPointer();
+
+}  // namespace uzar

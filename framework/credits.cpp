@@ -154,7 +154,8 @@ int bb_uzar_Credits() {
     bb_uzar_SetSize(0.75f * z, kSameScale);
     if (first + kRecord <= bb_uzar_UZAR_Creds) {
         for (int line = 0; line < kRecord; ++line)
-            bb_uzar_Text(fw / 2, fh / 2 + (line - 2) * 32 * z, bb_uzar_UZAR_Cred[first + line], 1, 1);
+            bb_uzar_Text(static_cast<float>(w / 2), static_cast<float>(h / 2) + (line - 2) * 32 * z,
+                         bb_uzar_UZAR_Cred[first + line], 1, 1);
     }
 
     bb_uzar_ResetDraw();

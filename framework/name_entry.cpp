@@ -104,7 +104,7 @@ int bb_uzar_EnterName() {
     if (idle) lock = 0;
 
     bb_uzar_SetSize(1.25f, kSameScale);
-    bb_uzar_Text(w / 2.0f, h / 2.0f - 128, "Enter Your Name", 1, 1);
+    bb_uzar_Text(static_cast<float>(w / 2), static_cast<float>(h / 2 - 128), "Enter Your Name", 1, 1);
 
     auto boxX = [&](int i) { return static_cast<float>(w / 2 - 192 + 32 * i); };
     auto boxY = [&](int i) { return static_cast<float>(h / 2 - (i == cursor ? 8 : 0)); };

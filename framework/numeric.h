@@ -29,3 +29,9 @@ inline double SinDeg(double degrees) { return std::sin(degrees * (3.141592653589
 inline double CosDeg(double degrees) { return std::cos(degrees * (3.14159265358979323846 / 180.0)); }
 
 }  // namespace uzar
+
+// Absolute value and the larger of two, for int and float.
+int bb_math_Abs(int value);
+float bb_math_Abs2(float value);
+int bb_math_Max(int a, int b);
+float bb_math_Max2(float a, float b);

@@ -8,6 +8,7 @@
 #include "framework/assets.h"
 #include "framework/controls.h"
 #include "framework/draw.h"
+#include "framework/function_keys.h"
 #include "framework/numeric.h"
 #include "framework/profile.h"
 #include "framework/settings.h"

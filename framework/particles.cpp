@@ -5,6 +5,7 @@
 #include "engine/app/app.h"
 #include "framework/draw.h"
 #include "framework/numeric.h"
+#include "framework/random.h"
 #include "framework/state.h"
 #include "framework/text.h"
 
@@ -128,5 +129,10 @@ int bb_uzar_ResetStars() {
         star[starAngle] = bb_random_Rnd() * 360.0f;
         star[starSpin] = bb_random_Rnd() * 4.0f - 2.0f;
     }
+    return 0;
+}
+
+int bb_uzar_ResetParticles() {
+    for (int i = 0; i < kParticlesCleared && i < bb_uzar_part.Length(); ++i) bb_uzar_part[i] = 0;
     return 0;
 }

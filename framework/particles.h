@@ -39,3 +39,4 @@ constexpr int starSpin = 6;
 int bb_uzar_ThrowParticle(float x, float y, int kind, int colour, float angle, float speed);
 int bb_uzar_DoParticles();
 int bb_uzar_ResetStars();
+int bb_uzar_ResetParticles();

@@ -9,6 +9,7 @@
 #include "framework/draw.h"
 #include "framework/menus.h"
 #include "framework/numeric.h"
+#include "framework/random.h"
 #include "framework/state.h"
 #include "framework/text.h"
 
@@ -19,7 +20,6 @@ using uzar::SinDeg;
 
 constexpr int kSetIcons = 90;
 constexpr int kSetCircle = 91;
-constexpr int kIconPause = 0;
 constexpr int kIconQuit = 1;
 constexpr int kIconResume = 3;
 constexpr int kIconHighlight = 6;
@@ -27,10 +27,8 @@ constexpr int kIconOptionsBack = 12;
 constexpr int kIconOptions = 13;
 constexpr int kIconOptionsFront = 14;
 
-// Locks: the pause control, the pause menu's keys, the on-screen button.
-constexpr int kPauseLock = ctlPause;
+// The pause menu's keys' lock.
 constexpr int kPauseMenuLock = 1;
-constexpr int kPauseButtonLock = 0;
 
 // The pause menu's slots of bb_uzar_UZAR_MenuPos.
 constexpr int pauseSelection = 40;
@@ -61,12 +59,6 @@ constexpr int toyBest = 9;
 constexpr int kTrailHits = 899;
 constexpr float kRing = 196;
 constexpr int kCooldown = 20;
-
-// The pause button's corner area.
-constexpr float kCornerArea = 48;
-
-// Sound effects.
-constexpr int kSfxBanner = 96;
 
 float &Toy(int slot) { return bb_uzar_paused[slot]; }
 
@@ -216,12 +208,12 @@ int ReadKeys() {
             bb_uzar_PlaySFX(kSfxMove);
             bb_uzar_UZAR_MenuPos[pauseIdle] = 0;
             bb_uzar_kdis[kPauseMenuLock] = 1;
-        } else if (Pressed(ctlButton1) || Pressed(11)) {
+        } else if (Pressed(ctlButton1) || Pressed(ctlButton2)) {
             chosen = selection;
             bb_uzar_kdis[kPauseMenuLock] = 1;
         }
     }
-    if (!Pressed(ctlUp) && !Pressed(ctlDown) && !Pressed(ctlButton1) && !Pressed(11))
+    if (!Pressed(ctlUp) && !Pressed(ctlDown) && !Pressed(ctlButton1) && !Pressed(ctlButton2))
         bb_uzar_kdis[kPauseMenuLock] = 0;
     return chosen;
 }
@@ -266,62 +258,7 @@ void SlideColumn() {
     if (idle < kIdleMax) idle += 1;
 }
 
-struct Banner {
-    const char *first;
-    const char *second;
-};
-
-Banner BannerFor(int reason) {
-    switch (reason) {
-        case kEndLevelComplete: return {"Level", "Complete"};
-        case kEndQuit: return {"Quit", "Game"};
-        case kEndCaught: return {"You Got", "Cuddled"};
-        case kEndTimeUp: return {"Out Of", "Time"};
-        default: return {"Game", "Over"};
-    }
-}
-
 }  // namespace
-
-int bb_uzar_InGame() {
-    if (bb_uzar_PlayKey(ctlPause) == 0) {
-        bb_uzar_kdis[kPauseLock] = 0;
-    } else if (bb_uzar_kdis[kPauseLock] == 0) {
-        bb_uzar_UZAR_Paused = 1 - bb_uzar_UZAR_Paused;
-        bb_uzar_kdis[kPauseLock] = 1;
-        if (bb_uzar_UZAR_Paused == 1) bb_uzar_PauseTune();  // only when it plays
-        else bb_uzar_ResumeTune();
-        bb_uzar_LockKeys();
-    }
-
-    if (bb_uzar_UZAR_EndofGame > 0) {
-        bb_uzar_UZAR_Paused = 0;
-    } else if (bb_uzar_UZAR_Paused == 1) {
-        // The toy and the menu's sounds draw from the generator; they give it
-        // back, so a pause never changes what the game draws next.
-        const int kept = bb_random_Seed;
-        bb_uzar_Pause_Menu();
-        bb_random_Seed = kept;
-        if (bb_uzar_UZAR_Paused == 1) return 0;
-    }
-
-    // The HUD while playing: the pause menu starts afresh next time.
-    bb_uzar_UZAR_MenuPos[pauseColumnX] = kColumnHidden;
-    bb_uzar_UZAR_MenuPos[pauseIdle] = 0;
-    for (int slot : {toyPaddle, toyBallX, toyBallY, toyRally, toyBest}) Toy(slot) = 0;
-    bb_uzar_ResetDraw();
-    bb_uzar_SetSize(0.4f, kSameScale);
-    bb_uzar_Alpha(bb_uzar_KeyPadMouse == kMethodPointer ? 0.5f : 0.1f);
-    if (bb_uzar_UZAR_ScreenshotMode == 0) bb_uzar_DrawImg(kSetIcons, 24, 24, kIconPause);
-
-    if (bb_uzar_MouseIn(0, 0, kCornerArea, kCornerArea) && bb_uzar_mdis[kPauseButtonLock] == 0) {
-        bb_uzar_UZAR_Paused = 1;
-        bb_uzar_mdis[kPauseButtonLock] = 1;
-        bb_uzar_LockKeys();
-        bb_uzar_PauseTune();  // only when it plays
-    }
-    return 0;
-}
 
 int bb_uzar_Pause_Menu() {
     const int t = bb_app_Millisecs();
@@ -355,43 +292,8 @@ int bb_uzar_Pause_Menu() {
     return 0;
 }
 
-int bb_uzar_GameOver() {
-    bb_uzar_ResetDraw();
-    const int n = bb_uzar_UZAR_EndofGame + 1;
-    bb_uzar_UZAR_EndofGame = n;
-    const int m = n <= 90 ? n - 1 : 160 - n;
-    int b = (m - 40) * 32;
-    int c;
-    if (b > 0) {
-        b = 0;
-        c = 0;
-    } else {
-        c = std::min(0, 2 * b + 320);
-    }
-
-    // Two dark halves close in from the sides.
-    const float w = static_cast<float>(bb_uzar_jscrw), h = static_cast<float>(bb_uzar_jscrh);
-    const float cf = static_cast<float>(c);
-    bb_uzar_UZAR_DrawStyle[styleRotation] = 45;
-    bb_uzar_SetCol(50, 50, 0, 0.75f);
-    bb_uzar_Triangle(cf - 124, -128, cf + w + 132, h + 128, cf - 124, h + 128);
-    bb_uzar_SetCol(50, 25, 0, bb_uzar_UZAR_DrawStyle[styleAlpha]);
-    bb_uzar_Triangle(-128 - cf, -128, w + 132 - cf, -128, w + 132 - cf, h + 128);
-
-    // The two words slide in from opposite sides.
-    const Banner banner = BannerFor(bb_uzar_UZAR_EndReason);
-    const float bf = static_cast<float>(b);
-    bb_uzar_ResetDraw();
-    bb_uzar_SetSize(2, kSameScale);
-    bb_uzar_Text(w * 0.35f, static_cast<float>(bb_uzar_jscrh / 2) - bf - 36, banner.first, 1, 1);
-    bb_uzar_Text(w * 0.65f, static_cast<float>(bb_uzar_jscrh / 2) + bf + 36, banner.second, 1, 1);
-
-    if (n == 60) bb_uzar_StopTune();
-    if (n == 70) bb_uzar_PlaySFX(kSfxBanner);
-    if (n == 90) bb_uzar_UZAR_GameMode = kModeLeaveToMenus;
-    if (n > 160) {
-        bb_uzar_UZAR_EndofGame = 0;
-        bb_uzar_UZAR_EndReason = 0;
-    }
-    return 0;
+void uzar::ResetPauseMenu() {
+    bb_uzar_UZAR_MenuPos[pauseColumnX] = kColumnHidden;
+    bb_uzar_UZAR_MenuPos[pauseIdle] = 0;
+    for (int slot : {toyPaddle, toyBallX, toyBallY, toyRally, toyBest}) Toy(slot) = 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/app/app.h"
+#include "framework/random.h"
 #include "framework/settings.h"
 #include "framework/state.h"
 

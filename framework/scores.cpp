@@ -16,15 +16,6 @@ namespace {
 // Image sets.
 constexpr int kPanelSet = 82;
 constexpr int kDotSet = 74;
-constexpr int kIconSet = 90;
-constexpr int kLifeFrame = 8;
-
-// The first slot of type t's tables, or -1 when the type has no room in the
-// score area.
-int TableOf(int type) {
-    if (type < 0 || type > 10000 / kTypeSlots - 1) return -1;
-    return type * kTypeSlots;
-}
 
 // A score right-aligned in a field of 8 characters.
 String Field8(int value) { return bb_uzar_Right(String("            ") + String(value), 8); }
@@ -36,26 +27,21 @@ void Wobble(float &x, float &y) {
     y -= static_cast<float>(uzar::CosDeg(t / 4.5));
 }
 
-// The place to beat, numbered 1..5: the lowest of places 5..2 holding a
-// score not below cur, else place 1.
-int TargetPlace(const Array<int> &table, int first, int cur) {
-    for (int place = kTablePlaces; place >= 2; --place) {
-        const int score = table[first + place - 1];
-        if (score != 0 && score >= cur) return place;
-    }
-    return 1;
-}
-
-const char *const kPlaceLabels[kTablePlaces] = {"1st", "2nd", "3rd", "4th", "5th"};
-
 }  // namespace
+
+// The first slot of type t's tables, or -1 when the type has no room in the
+// score area.
+int uzar::TableOf(int type) {
+    if (type < 0 || type > kScoreEntries / kTypeSlots - 1) return -1;
+    return type * kTypeSlots;
+}
 
 int bb_uzar_RecordGame() {
     const int type = bb_uzar_UZAR_GameType;
     const float score = bb_uzar_plr[plrScore];
     bb_uzar_UZAR_LastPlay = type;
     bb_uzar_UZAR_LastRank = -1;
-    const int first = TableOf(type);
+    const int first = uzar::TableOf(type);
     if (first >= 0) {
         Array<int> &table = bb_uzar_UZAR_Score;
         int place = -1;
@@ -85,65 +71,6 @@ int bb_uzar_RecordGame() {
     return (played % 5 == 1 || bb_uzar_UZAR_LastRank == 0) ? 1 : 0;
 }
 
-int bb_uzar_ShowScores(int showLives, int /*p1*/, int p2, int p3, int p4, int p5) {
-    bb_uzar_ResetDraw();
-    if (bb_uzar_UZAR_ScreenshotMode != 0) return 0;
-    const int panels = 1 + (p2 > 0) + (p3 > 0) + (p4 > 0) + (p5 > 0);
-    const int width = bb_uzar_jscrw / panels;
-    int shown = 0;
-    float x = 0;
-    for (int k = 0; k < panels; ++k) {
-        x = static_cast<float>(width / 2 + k * width);
-        const int base = k * kPlayerRecord;
-        if (showLives == 1) {
-            bb_uzar_SetSize(0.15f, kSameScale);
-            bb_uzar_SetCol(255, 255, 255, 0.75f);
-            const int lives = uzar::Trunc(bb_uzar_plr[base + plrLives]);
-            if (lives > 0) bb_uzar_DrawImg(kIconSet, x - 16, 36, kLifeFrame);
-            if (lives > 1) bb_uzar_DrawImg(kIconSet, x, 36, kLifeFrame);
-            if (lives > 2) bb_uzar_DrawImg(kIconSet, x + 16, 36, kLifeFrame);
-        }
-        // The shown score eases toward the real one and snaps to it when
-        // less than a point away.
-        float &display = bb_uzar_plr[base + plrShownScore];
-        const float real = bb_uzar_plr[base + plrScore];
-        const float eased = display - (display - real) / 6;
-        display = std::fabs(eased - real) >= 1 ? eased : real;
-        bb_uzar_SetSize(panels > 2 ? 0.5f : 0.75f, kSameScale);
-        bb_uzar_SetCol(100, 255, 100, 0.75f);
-        shown = uzar::Trunc(display);
-        bb_uzar_Text(x, 16, String(shown), 1, 1);
-    }
-    if (panels != 1) return 0;
-
-    const int first = TableOf(bb_uzar_UZAR_GameType);
-    if (first < 0) return 0;
-    const int cur = shown;
-    if (bb_uzar_UZAR_OnScore[first] > 0) {
-        const int place = TargetPlace(bb_uzar_UZAR_OnScore, first, cur);
-        const int score = bb_uzar_UZAR_OnScore[first + place - 1];
-        bb_uzar_SetSize(0.35f, kSameScale);
-        if (place == 1 && cur > score)
-            bb_uzar_SetCol(100, 180, 255, 0.75f);
-        else
-            bb_uzar_SetCol(255, 255, 100, 0.75f);
-        bb_uzar_Text(x - 128, 24, String(score), 1, 1);
-        bb_uzar_SetCol(255, 180, 100, 0.75f);
-        bb_uzar_Text(x - 128, 8, bb_uzar_UZAR_OnName[first + place - 1], 1, 1);
-    }
-    const int place = TargetPlace(bb_uzar_UZAR_Score, first + tableBest, cur);
-    const int score = bb_uzar_UZAR_Score[first + tableBest + place - 1];
-    bb_uzar_SetSize(0.35f, kSameScale);
-    if (place == 1 && (cur > score || score == 0))
-        bb_uzar_SetCol(100, 180, 255, 0.75f);
-    else
-        bb_uzar_SetCol(255, 255, 100, 0.75f);
-    bb_uzar_Text(x + 128, 24, String(score), 1, 1);
-    bb_uzar_SetCol(255, 180, 100, 0.75f);
-    bb_uzar_Text(x + 128, 8, kPlaceLabels[place - 1], 1, 1);
-    return 0;
-}
-
 int bb_uzar_Draw_Scoreboard(float x, float y) {
     bb_uzar_ResetDraw();
     bb_uzar_DrawImg(kPanelSet, x, y, 0);
@@ -154,7 +81,7 @@ int bb_uzar_Draw_Scoreboard(float x, float y) {
     const int highlighted = bb_uzar_UZAR_MenuPos[menuListSel];
     const int count = bb_uzar_UZAR_MenuPos[menuListCount];
     const int type = highlighted + 1;
-    const int first = (highlighted >= 0 && highlighted < count) ? TableOf(type) : -1;
+    const int first = (highlighted >= 0 && highlighted < count) ? uzar::TableOf(type) : -1;
     if (first >= 0) {
         for (int i = 0; i < kTablePlaces; ++i) {
             float rx = x - 56, ry = top + 40 + 28 * i;

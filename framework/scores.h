@@ -7,8 +7,10 @@
 #pragma once
 
 #include "engine/runtime/runtime.h"
+#include "framework/wire_format.h"
 
-constexpr int kTypeSlots = 20;
+// The slots of each game type, as the score report reads them.
+using wire::kTypeSlots;
 constexpr int tableBest = 0;     // five best, best first; 0 = empty place
 constexpr int tableRecent = 5;   // last five played, newest first
 constexpr int tableEvents = 10;  // scoring events of each of the five best
@@ -19,10 +21,15 @@ constexpr int kTablePlaces = 5;
 // score server is due (after the 1st, 6th, 11th ... game, or a new best). The
 // caller sends the report, then saves the profile.
 int bb_uzar_RecordGame();
-// The in-play score header: lives, the easing score and, with one panel, the
-// next online and local targets to beat. Absent in screenshot mode.
-int bb_uzar_ShowScores(int showLives, int p1, int p2, int p3, int p4, int p5);
 // The score panel of the difficulty highlighted in the list on show, centred
 // on (x, y), with a graph of the recent scores; and its online twin on the
 // other side once an online table has arrived.
 int bb_uzar_Draw_Scoreboard(float x, float y);
+
+namespace uzar {
+
+// The first slot of type t's tables, or -1 when the type has no room in the
+// score area.
+int TableOf(int type);
+
+}  // namespace uzar

@@ -1,12 +1,7 @@
 #include "framework/state.h"
 
-#include <cmath>
-#include <cstdint>
-
 #include "engine/app/app.h"
 #include "framework/font_kern.h"
-#include "framework/particles.h"
-#include "framework/replay_seed.h"
 
 int bb_uzar_UZAR_GameNum = 0;
 String bb_uzar_UZAR_Keyword;
@@ -91,21 +86,6 @@ int bb_uzar_UZAR_Partto = 0;
 Array<float> bb_uzar_paused;
 int bb_uzar_UZAR_CredTickA = 0, bb_uzar_UZAR_CredTickB = 0;
 
-namespace {
-
-void Clear(Array<float> &a, int count) {
-    float *p = a.Data();
-    for (int i = 0; i < count && i < a.Length(); ++i) p[i] = 0;
-}
-
-void StepGenerator() {
-    auto state = static_cast<std::uint32_t>(bb_random_Seed);
-    state = state * 1664525u + 1013904223u;
-    bb_random_Seed = static_cast<int>(state);
-}
-
-}  // namespace
-
 void bb_uzar_InitState() {
     bb_uzar_UZAR_GameNum = 0;
     bb_uzar_UZAR_Keyword = "plimkey";
@@ -128,17 +108,17 @@ void bb_uzar_InitState() {
     bb_uzar_UZAR_UserIDB = 0;
     bb_uzar_UZAR_DebugMode = 0;
     bb_uzar_UZAR_ScreenshotMode = 0;
-    bb_uzar_UZAR_Score = Array<int>(10000);
+    bb_uzar_UZAR_Score = Array<int>(kScoreEntries);
     bb_uzar_kdis = Array<int>(50);
     bb_uzar_mdis = Array<int>(50);
     bb_uzar_UZAR_MenuPos = Array<int>(50);
     bb_uzar_jscrw = 800;
     bb_uzar_UZAR_OptCred = kOverlayNone;
-    bb_uzar_grid = Array<float>(5500000);
-    bb_uzar_plr = Array<float>(1024);
-    bb_uzar_obj = Array<float>(10240);
-    bb_uzar_part = Array<float>(2600);
-    bb_uzar_astar = Array<float>(2600);
+    bb_uzar_grid = Array<float>(kGridEntries);
+    bb_uzar_plr = Array<float>(kPlayerEntries);
+    bb_uzar_obj = Array<float>(kObjEntries);
+    bb_uzar_part = Array<float>(kParticleEntries);
+    bb_uzar_astar = Array<float>(kStarEntries);
     bb_uzar_jscrh = 600;
     bb_uzar_UZAR_EndofGame = 0;
     bb_uzar_UZAR_EndReason = 0;
@@ -183,104 +163,11 @@ void bb_uzar_InitState() {
     bb_uzar_UZAR_LastPlay = 0;
     bb_uzar_UZAR_LastRank = 0;
     bb_uzar_UZAR_OnlineBoard = 0;
-    bb_uzar_UZAR_OnScore = Array<int>(10000);
-    bb_uzar_UZAR_OnName = Array<String>(10000);
+    bb_uzar_UZAR_OnScore = Array<int>(kScoreEntries);
+    bb_uzar_UZAR_OnName = Array<String>(kScoreEntries);
     bb_uzar_UZAR_LastTune = String();
     bb_uzar_UZAR_MusicPlaying = 0;
     bb_uzar_UZAR_Partto = 0;
     bb_uzar_paused = Array<float>(5200);
     bb_uzar_UZAR_CredTickA = bb_uzar_UZAR_CredTickB = 0;
 }
-
-int bb_uzar_FlushGame(int grid, int players, int objects) {
-    if (grid == 1) bb_uzar_ResetGrid();
-    if (players == 1) bb_uzar_ResetPlrs();
-    if (objects == 1) bb_uzar_ResetObjs();
-    bb_uzar_ResetParticles();
-    bb_uzar_ResetStars();
-    bb_uzar_UZAR_EndofGame = 0;
-    bb_uzar_UZAR_EndReason = 0;
-    return 0;
-}
-
-int bb_uzar_ResetGrid() {
-    Clear(bb_uzar_grid, 5000000);
-    return 0;
-}
-
-int bb_uzar_ResetPlrs() {
-    Clear(bb_uzar_plr, 1024);
-    return 0;
-}
-
-int bb_uzar_ResetObjs() {
-    Clear(bb_uzar_obj, 5100);
-    return 0;
-}
-
-int bb_uzar_ResetParticles() {
-    Clear(bb_uzar_part, 2501);
-    return 0;
-}
-
-int bb_uzar_SeedRnd(int seed) {
-    bb_uzar_UZAR_Seed = seed == kClockSeed ? bb_uzar_ClockSeed() : seed;
-    bb_random_Seed = bb_uzar_UZAR_Seed;
-    for (int i = 0; i < 21; ++i) StepGenerator();
-    return 0;
-}
-
-float bb_random_Rnd() {
-    StepGenerator();
-    return static_cast<float>(static_cast<std::uint32_t>(bb_random_Seed) >> 8) * (1.0f / 16777216.0f);
-}
-
-float bb_random_Rnd2(float low, float high) { return low + bb_random_Rnd() * (high - low); }
-float bb_random_Rnd3(float range) { return bb_random_Rnd() * range; }
-
-int bb_uzar_Rand(float low, float high) {
-    return static_cast<int>(std::floor(low + bb_random_Rnd() * (high + 0.99f - low)));
-}
-
-int bb_uzar_Gimme(int amount, float x, float y, int player) {
-    if (x != kNoPopup) {
-        bb_uzar_UZAR_Partto = (bb_uzar_UZAR_Partto + 1) % 250;
-        int at = bb_uzar_UZAR_Partto * kParticleRecord;
-        bb_uzar_part[at + 0] = 10;  // score pop-up
-        bb_uzar_part[at + 1] = x;
-        bb_uzar_part[at + 2] = y;
-        for (int slot = 3; slot <= 6; ++slot) bb_uzar_part[at + slot] = 0;
-        bb_uzar_part[at + 7] = 1;
-        bb_uzar_part[at + 8] = static_cast<float>(amount);
-        bb_uzar_part[at + 9] = 3;
-    }
-    if (player >= 1 && player <= 7) {
-        int base = (player - 1) * kPlayerRecord;
-        bb_uzar_plr[base + plrScore] += static_cast<float>(amount);
-        bb_uzar_plr[base + plrScoreEvents] += 1;
-    }
-    return 0;
-}
-
-int bb_uzar_FreeObj(int count, int stride) {
-    if (count < 0) return -1;
-    for (int i = 0; i <= count; ++i) {
-        int at = stride * i;
-        if (at < 0 || at >= bb_uzar_obj.Length()) break;
-        if (bb_uzar_obj[at] == 0) return 10 * i;
-    }
-    return -1;
-}
-
-int bb_uzar_EndGame(int reason) {
-    if (bb_uzar_UZAR_EndofGame == 0) {
-        bb_uzar_UZAR_EndofGame = 1;
-        bb_uzar_UZAR_EndReason = reason;
-    }
-    return 0;
-}
-
-int bb_math_Abs(int value) { return value < 0 ? -value : value; }
-float bb_math_Abs2(float value) { return value < 0 ? -value : value; }
-int bb_math_Max(int a, int b) { return a > b ? a : b; }
-float bb_math_Max2(float a, float b) { return a > b ? a : b; }

@@ -1,7 +1,7 @@
 // All state of the framework and the game: module-level globals and fixed
 // arrays created once at start-up (bb_uzar_InitState) and never reallocated;
-// resets clear them by assignment. Also the shared random generator and the
-// small helpers for points, free records and ending a game.
+// resets clear them by assignment. The helpers that work on them live with
+// what they serve: random.h, points.h, game_reset.h, particles.h.
 #pragma once
 
 #include "engine/runtime/runtime.h"
@@ -33,6 +33,23 @@ constexpr int plrDone = 77;
 constexpr int plrStartDelay = 78;
 constexpr int plrTower = 100;  // first entry of record 2: a level-wide value
 
+// How long the record arrays are, and how much of each a reset clears. The
+// arrays are made with room to spare; a reset clears a part that is still far
+// more than any game uses (the tower takes the grid's first 14 000 entries,
+// the objects their first 210, the particles their first 2 510), so the
+// lengths and the cleared parts differ.
+constexpr int kGridEntries = 5500000;
+constexpr int kGridCleared = 5000000;
+constexpr int kPlayerEntries = 1024;
+constexpr int kObjEntries = 10240;
+constexpr int kObjCleared = 5100;
+constexpr int kParticleEntries = 2600;
+constexpr int kParticlesCleared = 2501;
+constexpr int kStarEntries = 2600;
+
+// Score tables (local and the online mirror): 20 slots per game type.
+constexpr int kScoreEntries = 10000;
+
 // Record sizes of the other float arrays.
 constexpr int kObjRecord = 10;
 constexpr int kCellRecord = 10;
@@ -57,11 +74,6 @@ constexpr int kEndLevelComplete = 1;
 constexpr int kEndQuit = 2;
 constexpr int kEndCaught = 3;
 constexpr int kEndTimeUp = 4;
-
-// Seeding with this value seeds from the clock instead.
-constexpr int kClockSeed = -37171650;
-// A pop-up position that means "no pop-up".
-constexpr float kNoPopup = -3717.0f;
 
 extern int bb_uzar_UZAR_GameNum;
 extern String bb_uzar_UZAR_Keyword;
@@ -147,27 +159,3 @@ extern int bb_uzar_UZAR_CredTickA, bb_uzar_UZAR_CredTickB;
 
 // Gives every global above its start value (part of the program's bbInit).
 void bb_uzar_InitState();
-
-// Clears the grid, the players and the objects where the argument is 1, and
-// always the particles; resets the star field (reseeding the generator from
-// the clock) and the end-of-game state.
-int bb_uzar_FlushGame(int grid, int players, int objects);
-int bb_uzar_ResetGrid();
-int bb_uzar_ResetPlrs();
-int bb_uzar_ResetObjs();
-int bb_uzar_ResetParticles();
-
-int bb_uzar_SeedRnd(int seed);
-int bb_uzar_Rand(float low, float high);
-float bb_random_Rnd();
-float bb_random_Rnd2(float low, float high);
-float bb_random_Rnd3(float range);
-
-int bb_uzar_Gimme(int amount, float x, float y, int player);
-int bb_uzar_FreeObj(int count, int stride);
-int bb_uzar_EndGame(int reason);
-
-int bb_math_Abs(int value);
-float bb_math_Abs2(float value);
-int bb_math_Max(int a, int b);
-float bb_math_Max2(float a, float b);

@@ -5,54 +5,25 @@
 #include "engine/app/app.h"
 #include "framework/numeric.h"
 #include "framework/uzar.h"
+#include "game/items.h"
+#include "game/objects.h"
 #include "game/tower.h"
 
 using tower::Cell;
 using tower::Plr;
+using namespace objects;
 
 namespace {
 
-constexpr int kItemFrameOffset = 3;  // items 11..13 are frames 14..16 of the gfx set
-constexpr float kItemLift = 72;      // objects stand this far above their cell's top
-constexpr float kItemReach = 1.5f;   // items are taken from this close, in cells
 constexpr float kEnemyReach = 1;
 constexpr int kSpawnTries = 101;
 constexpr int kMaxEnemies = 8;
 constexpr int kCatchBursts = 17;
 constexpr int kEatShards = 16;
 
-float *Record(int k) { return bb_uzar_obj.Data() + k * kObjRecord; }
-
 int Reverse(int dir) { return dir == kDirNone ? kDirNone : (dir + 1) % 4 + 1; }
 int Clockwise(int dir) { return dir % 4 + 1; }
 int Anticlockwise(int dir) { return (dir + 2) % 4 + 1; }
-
-// Whether a point of the object is within `reach` cells of the hopper on
-// both axes; mid-hop and mid-step positions count as they are.
-bool NearHopper(const float *o, float reach) {
-    const float dx = (Plr(plrCellX) + Plr(plrStepX)) - (o[objCellX] + o[objStepX]);
-    const float dy = (Plr(plrCellY) + Plr(plrStepY)) - (o[objCellY] + o[objStepY]);
-    return std::fabs(dx) < reach && std::fabs(dy) < reach;
-}
-
-float ObjectScreenX(const float *o) {
-    return tower::ScreenX(o[objCellX] + o[objStepX], o[objCellY] + o[objStepY]);
-}
-float ObjectScreenY(const float *o) { return tower::ScreenY(o[objCellY] + o[objStepY]); }
-
-// An object falls onto its cell from above, fading in; returns where it is
-// drawn this update (from before the fall moves on).
-float DropIn(float *o, float fall, float landedAlpha) {
-    const float y = ObjectScreenY(o) - kItemLift + o[objDrop];
-    o[objDrop] += fall;
-    if (o[objDrop] > 0) {
-        o[objDrop] = 0;
-        bb_uzar_Alpha(landedAlpha);
-    } else {
-        bb_uzar_Alpha(uzar::Clamp(landedAlpha + 0.01f * o[objDrop], 0.0f, 1.0f));
-    }
-    return y;
-}
 
 // One shard; its speed, angle and colour are drawn in that order.
 void Shard(float x, float y, float speedRange, float speedBase, float angleRange, float angleBase,
@@ -61,38 +32,6 @@ void Shard(float x, float y, float speedRange, float speedBase, float angleRange
     const float angle = bb_random_Rnd() * angleRange + angleBase;
     const int colour = static_cast<int>(std::floor(bb_random_Rnd() * 1.99f + colourBase));
     bb_uzar_ThrowParticle(x, y, PartShard, colour, angle, speed);
-}
-
-void UpdateItem(int k, float *o, int &objects) {
-    ++objects;
-    const int t = bb_app_Millisecs();
-    bb_uzar_SetSize(static_cast<float>(uzar::SinDeg(t / 4 + 135 * k)), 1);
-    const float x = ObjectScreenX(o);
-    const float y = DropIn(o, 4, 1);
-    const int type = uzar::Trunc(o[objType]);
-    bb_uzar_DrawImg(kImageGfx, x, y, type + kItemFrameOffset);
-    bb_uzar_SetSize(1, 1);
-    bb_uzar_Alpha(1);
-
-    if (!NearHopper(o, kItemReach)) return;
-    switch (type) {
-        case kItemPoints:
-            bb_uzar_Gimme(25, x, y - 16, 1);
-            bb_uzar_PlaySFX(kSfxPoints);
-            break;
-        case kItemTime:
-            Plr(plrTimeGain) += 100;
-            bb_uzar_PlaySFX(kSfxTimeBonus, 1, 1, 0);
-            break;
-        case kItemPower:
-            Plr(plrPower) = kPowerTime;
-            bb_uzar_PlaySFX(kSfxPowerUp, 1, 1, 0);
-            if (bb_uzar_UZAR_MusicPlaying == kMusicPlaying) bb_uzar_PauseTune();
-            break;
-        default:
-            break;
-    }
-    o[objType] = 0;
 }
 
 // Half a cell's worth of step at a time: the integer part of the cell moves
@@ -279,7 +218,7 @@ int bb_game_ObjectPass(int &enemies) {
         float *o = Record(k);
         const float type = o[objType];
         if (type > 10 && type < 20) {
-            UpdateItem(k, o, objects);
+            bb_game_UpdateItem(k, o, objects);
         } else if (type > 0 && type < 10) {
             UpdateEnemy(o, objects, enemies);
         }

@@ -14,7 +14,6 @@ constexpr int kThemes = 4;
 constexpr int kLevelTime = 7259;  // two minutes on the clock
 constexpr int kBuildTime = 90;
 constexpr int kStartDelay = 5;
-constexpr int kObjectEntries = 5100;
 
 // The hopper's start tile: columns 17..21, first on row 14 only; the band of
 // rows widens by one on each side about every 20 tries, down to rows 2..26.
@@ -72,7 +71,7 @@ int c_MyGame::p_GetLev() {
     Plr(plrDrop) = static_cast<float>(-bb_uzar_jscrh);
 
     float *objects = bb_uzar_obj.Data();
-    for (int i = 0; i < kObjectEntries; ++i) objects[i] = 0;
+    for (int i = 0; i < kObjCleared; ++i) objects[i] = 0;
 
     bb_uzar_PlayTune("Learning" + String(theme), 1);
     return 0;

@@ -13,19 +13,17 @@
 #include "framework/report_keyword.h"
 #include "framework/profile.h"
 #include "framework/state.h"
+#include "framework/wire_format.h"
 #include "game/my_game.h"
 
 namespace {
 
 const char kSettingsPath[] = "vantor://data/online.cfg";
-const char kReplyTag[] = "OnlineScores";
 // Shown while the name was never entered; such a player sends nothing.
 const char kUnnamed[] = "Enter Name   ";
-constexpr int kOnlineNameLength = 13;
-// Each game type owns 20 slots of the score area and of the online mirror.
-constexpr int kTypeSlots = 20;
-// Fields of one game type's block in a reply.
-constexpr int kReplyBlock = 22;
+constexpr int kOnlineNameLength = static_cast<int>(wire::kNameLength);
+using wire::kReplyBlock;
+using wire::kTypeSlots;
 
 // Requests no longer in flight, each freed once nothing of it is outstanding
 // (its handler runs inside its socket's update, so it cannot go at once).
@@ -107,17 +105,13 @@ ScoreSettings ReadSettings() {
 // The last 4 characters of "0000" followed by the decimal text.
 String FourDigits(int value) { return (String("0000") + String(value)).Slice(-4); }
 
-// Every report character that would upset a query, in this order; no token
-// uses a character that a later row replaces.
-const char *const kEscapes[][2] = {
-    {"&", "*!A!*"}, {"\\", "*!B!*"}, {"'", "*!C!*"}, {"`", "*!D!*"}, {"\"", "*!E!*"},
-    {"/", "*!F!*"}, {">", "*!G!*"},  {"#", "*!H!*"}, {"^", "*!I!*"}, {"{", "*!J!*"},
-    {"}", "*!K!*"}, {"<", "*!L!*"},  {"|", "*!M!*"}, {"%", "*!P!*"}, {"?", "*!Q!*"},
-    {"+", "*!R!*"}, {"$", "*!S!*"},  {",", "*!T!*"}, {" ", "*!U!*"},
-};
+String ReplyTag() { return String(std::string(wire::kReplyTag).c_str()); }
 
 String Escape(String text) {
-    for (const auto &row : kEscapes) text = text.Replace(row[0], row[1]);
+    for (const wire::Escape &row : wire::kEscapes) {
+        const char plain[2] = {row.plain, '\0'};
+        text = text.Replace(plain, row.token);
+    }
     return text;
 }
 
@@ -187,7 +181,8 @@ int c_MyGame::p_SendScores(int mode) {
     if (server.Empty() || bb_uzar_UZAR_Keyword.Empty() || bb_uzar_UZAR_GameNum <= 0) return 0;
     bb_uzar_UZAR_CanSend = 0;
 
-    const String sep = "{";
+    const char sepText[2] = {wire::kSeparator, '\0'};
+    const String sep = sepText;
     // The name is one field: its own "{" would split it.
     String report = bb_uzar_MyUserID() + sep + name.Replace(sep, " ") + sep;
     report += FourDigits(bb_uzar_UZAR_GameNum) + sep + FourDigits(bb_uzar_UZAR_GameVersion) + sep;
@@ -195,11 +190,11 @@ int c_MyGame::p_SendScores(int mode) {
     if (mode == 0) {
         const int types = TypesWithin(bb_uzar_UZAR_Levels, bb_uzar_UZAR_Score.Length());
         for (int t = 1; t <= types; ++t) {
-            report += String(bb_uzar_UZAR_Score[kTypeSlots * t]) + sep;
-            report += String(bb_uzar_UZAR_Score[kTypeSlots * t + 10]) + sep;
+            report += String(bb_uzar_UZAR_Score[kTypeSlots * t + wire::kBestSlot]) + sep;
+            report += String(bb_uzar_UZAR_Score[kTypeSlots * t + wire::kBestEventsSlot]) + sep;
         }
     }
-    report += String("UZAR") + sep;
+    report += String(std::string(wire::kEndMark).c_str()) + sep;
     const String prefix = server + "/Scores.php?Game=" + FourDigits(bb_uzar_UZAR_GameNum) + "&Score=";
     return p_GetURL(prefix, bb_uzar_Scramble(report), 1);
 }
@@ -224,7 +219,7 @@ int c_MyGame::p_OnHttpRequestComplete(c_HttpRequest *request) {
     bb_uzar_UZAR_WebQueue = 2;
     bb_uzar_UZAR_WebReceived = text;
     bb_uzar_UZAR_CanSend = 1;
-    if (text.Slice(0, 12) == kReplyTag) p_ManageOnline(text);
+    if (text.StartsWith(ReplyTag())) p_ManageOnline(text);
     return 0;
 }
 
@@ -239,7 +234,7 @@ int c_MyGame::p_ManageOnline(String reply) {
     const std::u16string &u = reply.Units();
     std::vector<std::pair<std::size_t, std::size_t>> fields;
     for (std::size_t start = 0; fields.size() < wanted;) {
-        std::size_t end = u.find(u'{', start);
+        std::size_t end = u.find(static_cast<char16_t>(wire::kSeparator), start);
         if (end == std::u16string::npos) {
             fields.emplace_back(start, u.size());
             break;
@@ -251,15 +246,15 @@ int c_MyGame::p_ManageOnline(String reply) {
         if (i >= fields.size()) return String();  // missing: empty
         return String(u.substr(fields[i].first, fields[i].second - fields[i].first));
     };
-    if (!(field(0) == kReplyTag)) {
+    if (!(field(0) == ReplyTag())) {
         bb_uzar_UZAR_OnlineBoard = 0;
         return 0;
     }
     for (int t = 1; t <= types; ++t) {
         const std::size_t block = static_cast<std::size_t>(kReplyBlock * (t - 1));
-        for (int k = 0; k < 5; ++k) {
-            bb_uzar_UZAR_OnName[kTypeSlots * t + k] = bb_game_OnlineName(field(block + 2 + 4 * k));
-            bb_uzar_UZAR_OnScore[kTypeSlots * t + k] = field(block + 3 + 4 * k).ToInt();
+        for (int k = 0; k < wire::kReplyPlaces; ++k) {
+            bb_uzar_UZAR_OnName[kTypeSlots * t + k] = bb_game_OnlineName(field(block + wire::ReplyNameField(k)));
+            bb_uzar_UZAR_OnScore[kTypeSlots * t + k] = field(block + wire::ReplyScoreField(k)).ToInt();
         }
     }
     return 0;

@@ -201,14 +201,14 @@ void PayOut() {
 }
 
 void LevelComplete(c_MyGame &game) {
-    const float w = static_cast<float>(bb_uzar_jscrw);
-    const float h = static_cast<float>(bb_uzar_jscrh);
+    // Halves of the screen are whole numbers, as everywhere else.
+    const float halfW = static_cast<float>(bb_uzar_jscrw / 2), halfH = static_cast<float>(bb_uzar_jscrh / 2);
     bb_uzar_ResetDraw();
     bb_uzar_SetSize(2, 2);
-    bb_uzar_Text(w / 2, h * 0.25f, "Level Complete", 1, 1);
+    bb_uzar_Text(halfW, static_cast<float>(bb_uzar_jscrh) * 0.25f, "Level Complete", 1, 1);
     bb_uzar_SetSize(1, 1);
-    bb_uzar_Text(w / 2, h / 2 - 32, "Bonus", 1, 1);
-    bb_uzar_Text(w / 2, h / 2 + 16, String(uzar::Floor(Plr(plrTime) * 0.25f)), 1, 1);
+    bb_uzar_Text(halfW, halfH - 32, "Bonus", 1, 1);
+    bb_uzar_Text(halfW, halfH + 16, String(uzar::Floor(Plr(plrTime) * 0.25f)), 1, 1);
 
     if (Plr(plrDone) > kPayOutStart) {
         PayOut();

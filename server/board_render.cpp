@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include "framework/wire_format.h"
+
 namespace scores {
 namespace {
 
-constexpr int kPlaces = 5;
+constexpr int kPlaces = wire::kReplyPlaces;
 const char *const kTypeNames[kGameTypes] = {"Easy", "Normal", "Hard"};
 
 std::string TrimRight(const std::string &s) {
@@ -29,30 +31,30 @@ std::string ReplyName(const std::string &name) {
     for (char &c : out) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 32 || u > 126) c = ' ';
-        if (c == '{') c = ' ';
+        if (c == wire::kSeparator) c = ' ';
     }
     return out;
 }
 
 std::string BuildReply(const Tables &tables) {
-    std::string out = "OnlineScores";
+    std::string out(wire::kReplyTag);
     out.reserve(600);
     for (int t = 0; t < kGameTypes; ++t) {
         const auto &rows = tables[static_cast<size_t>(t)];
-        out += '{';
+        out += wire::kSeparator;
         out += std::to_string(t + 1);
         for (int k = 0; k < kPlaces; ++k) {
             const bool has = static_cast<size_t>(k) < rows.size();
-            out += '{';
+            out += wire::kSeparator;
             if (has) out += ReplyName(rows[static_cast<size_t>(k)].name);
-            out += '{';
+            out += wire::kSeparator;
             out += has ? std::to_string(rows[static_cast<size_t>(k)].score) : "0";
-            out += '{';
+            out += wire::kSeparator;
             out += has ? std::to_string(rows[static_cast<size_t>(k)].events) : "0";
-            out += '{';
+            out += wire::kSeparator;
             out += std::to_string(k + 1);
         }
-        out += '{';
+        out += wire::kSeparator;
         out += std::to_string(rows.size());
     }
     return out;

@@ -5,14 +5,6 @@
 namespace scores {
 namespace {
 
-// The game's substitutions for characters a URL could misread, in its order.
-// The server only ever undoes them, so their order does not matter here.
-constexpr std::array<std::pair<char, char>, 19> kTokens{{
-    {'A', '&'}, {'B', '\\'}, {'C', '\''}, {'D', '`'}, {'E', '"'}, {'F', '/'}, {'G', '>'},
-    {'H', '#'}, {'I', '^'},  {'J', '{'},  {'K', '}'}, {'L', '<'}, {'M', '|'}, {'P', '%'},
-    {'Q', '?'}, {'R', '+'},  {'S', '$'},  {'T', ','}, {'U', ' '},
-}};
-
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -105,9 +97,13 @@ void ReportDecoder::Untoken(std::string_view in, std::string &out) {
     for (size_t i = 0; i < in.size(); ++i) {
         if (in[i] == '*' && i + 4 < in.size() && in[i + 1] == '!' && in[i + 3] == '!' && in[i + 4] == '*') {
             const char letter = in[i + 2];
-            auto token = std::find_if(kTokens.begin(), kTokens.end(), [&](auto &t) { return t.first == letter; });
-            if (token != kTokens.end()) {
-                out.push_back(token->second);
+            // The game's substitutions for characters a URL could misread;
+            // the server only ever undoes them, so their order does not
+            // matter here.
+            auto token = std::find_if(wire::kEscapes.begin(), wire::kEscapes.end(),
+                                      [&](auto &t) { return t.token[wire::kTokenLetter] == letter; });
+            if (token != wire::kEscapes.end()) {
+                out.push_back(token->plain);
                 i += 4;
                 continue;
             }
@@ -154,22 +150,24 @@ ReportError ReportDecoder::ReadPayload(std::string_view plain, Report &report) c
     // ID and name have fixed widths and the name may itself hold "{", so
     // those two are cut by position; the rest is split at "{".
     constexpr size_t kHead = kIdLength + 1 + kNameLength + 1;
-    if (plain.size() < kHead || plain[kIdLength] != '{' || plain[kHead - 1] != '{') return ReportError::Layout;
+    if (plain.size() < kHead || plain[kIdLength] != wire::kSeparator || plain[kHead - 1] != wire::kSeparator) return ReportError::Layout;
     const std::string_view id = plain.substr(0, kIdLength);
     if (!AllDigits(id)) return ReportError::Id;
     const std::string_view name = plain.substr(kIdLength + 1, kNameLength);
 
-    std::vector<std::string_view> f = Split(plain.substr(kHead), '{');
+    std::vector<std::string_view> f = Split(plain.substr(kHead), wire::kSeparator);
     // Every field is followed by "{", so the text ends with an empty piece.
     if (f.size() < 2 || !f.back().empty()) return ReportError::Layout;
     f.pop_back();
-    if (f.size() < 3 || f[0].size() != 4 || f[1].size() != 4 || f[2].size() != 4) return ReportError::Layout;
+    if (f.size() < 3 || f[0].size() != wire::kNumberWidth || f[1].size() != wire::kNumberWidth ||
+        f[2].size() != wire::kNumberWidth)
+        return ReportError::Layout;
     if (f[0] != gameText_) return ReportError::Game;
     if (!AllDigits(f[1])) return ReportError::Version;
     const int version = std::stoi(std::string(f[1]));
     if (std::find(versions_.begin(), versions_.end(), version) == versions_.end()) return ReportError::Version;
     if (f[2] != "0000") return ReportError::Mode;
-    if (f.back() != "UZAR") return ReportError::EndMark;
+    if (f.back() != wire::kEndMark) return ReportError::EndMark;
     if (f.size() != 3 + 2 * kGameTypes + 1) return ReportError::Layout;
 
     Report out;

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "framework/scramble.h"
+#include "framework/wire_format.h"
 #include "server/config.h"
 
 namespace scores {
 
 constexpr int kGameTypes = 3;  // Easy, Normal, Hard
-constexpr size_t kIdLength = 17;
-constexpr size_t kNameLength = 13;
+constexpr size_t kIdLength = wire::kIdLength;
+constexpr size_t kNameLength = wire::kNameLength;
 // Far more than the longest report the game can send (about 600 characters
 // once every character is a token); anything longer is not ours.
 constexpr size_t kMaxQuery = 2048;

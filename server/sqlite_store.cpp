@@ -69,6 +69,7 @@ void FutexWakeAll(std::atomic<std::uint32_t> &word) {
     syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
+// One SQLite database handle (the HTTP side's connections are http_connection.h).
 class Database {
 public:
     void SetBusyTimeout(int ms) { busyMs_ = ms; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -149,6 +150,23 @@ TEST(Levels, EveryLayoutIsAPlayableLoopNetwork) {
 
 TEST(Levels, FirstTwoAreThePrintedLayouts) {
     for (int k = 0; k < 2; ++k) EXPECT_EQ(Layout(k), kPrinted[k]) << "layout " << k;
+}
+
+// The layouts are written by the generator at build time; every build, with
+// any compiler and any build type, must write the same 300 the game has
+// always shipped with (players' scores were made on them). The digest is
+// 64-bit FNV-1a over the 300 layout texts in index order, taken from the
+// layouts as first committed.
+TEST(Levels, BuildWritesTheLayoutsTheGameHasAlwaysShipped) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    std::size_t bytes = 0;
+    for (int i = 0; i < bb_levs_Count; ++i)
+        for (const char c : Layout(i)) {
+            h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+            ++bytes;
+        }
+    EXPECT_EQ(bytes, 300u * 1064u);
+    EXPECT_EQ(h, 0x036c537148939441ull);
 }
 
 TEST(Levels, IndexWrapsRoundTheList) {

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "framework/points.h"
+#include "framework/game_reset.h"
+#include "framework/particles.h"
 #include "tests/framework/fixture.h"
 
 namespace {

@@ -217,7 +217,7 @@ TEST_F(InGame, ThePauseButtonShowsInPlayAndATouchInTheCornerPausesOnce) {
     }
     bb_uzar_UZAR_ScreenshotMode = 0;
     bb_uzar_UZAR_MusicPlaying = kMusicPlaying;
-    Mouse(40, 40, true);
+    Mouse(30, 30, true);  // 42 units from the corner
     Step();
     EXPECT_EQ(bb_uzar_UZAR_Paused, 1);
     EXPECT_EQ(bb_uzar_UZAR_MusicPlaying, kMusicPaused);
@@ -225,15 +225,24 @@ TEST_F(InGame, ThePauseButtonShowsInPlayAndATouchInTheCornerPausesOnce) {
     // elsewhere.
     Steps(5);
     EXPECT_EQ(bb_uzar_UZAR_Paused, 1);
-    Mouse(40, 40, false);
+    Mouse(30, 30, false);
     Step();
-    // Outside the corner a touch does not pause.
+    // The button answers within 48 units of the corner: on the edge of that
+    // reach it pauses; beyond it, even inside the 48 x 48 square, it does not.
+    const struct {
+        float x, y;
+        int paused;
+    } touches[] = {{48, 0, 1}, {0, 48, 1}, {40, 40, 0}, {47, 47, 0}, {60, 20, 0}};
+    for (const auto &t : touches) {
+        bb_uzar_UZAR_Paused = 0;
+        Step();
+        Mouse(t.x, t.y, true);
+        Step();
+        EXPECT_EQ(bb_uzar_UZAR_Paused, t.paused) << "touch at " << t.x << ", " << t.y;
+        Mouse(t.x, t.y, false);
+        Step();
+    }
     bb_uzar_UZAR_Paused = 0;
-    Step();
-    Mouse(60, 20, true);
-    Step();
-    EXPECT_EQ(bb_uzar_UZAR_Paused, 0);
-    Mouse(60, 20, false);
 }
 
 TEST_F(InGame, TheToyBallIsServedFromTheMiddleAndTheRingSendsItBack) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/profile.h"
+#include "framework/random.h"
 #include "tests/framework/fixture.h"
 
 namespace {

@@ -5,6 +5,11 @@
 
 #include "engine/app/app.h"
 #include "engine/app/bbgame.h"
+#include "framework/game_reset.h"
+#include "framework/numeric.h"
+#include "framework/particles.h"
+#include "framework/points.h"
+#include "framework/random.h"
 #include "framework/state.h"
 
 namespace {

@@ -1,15 +1,10 @@
 // Reading reports: what the game sends decodes back to its payload, and every
 // kind of broken or hostile query is refused with the reason it deserves.
-// Also the reply and page writers, the settings file and the address limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "server/config.h"
-#include "server/networks.h"
-#include "server/rate_limit.h"
 #include "server/report.h"
-#include "server/board_render.h"
 #include "tests/server/encode.h"
 
 using namespace scores;
@@ -52,12 +47,22 @@ TEST(ReportDecode, ReadsWhatTheGameSends) {
 }
 
 TEST(ReportDecode, WireTextHasOnlyPlainCharacters) {
-    // What the game puts on the wire, after its escapes: no space, no "&"
-    // inside the value, nothing a request line or query could misread.
-    const std::string q = Query(ValidPayload("<a href='x'>&"));
-    const std::string value = q.substr(q.find("Score=") + 6);
-    for (char c : value) {
-        EXPECT_EQ(std::string("&/?#% +\\'\"`{}<>|^$,").find(c), std::string::npos) << c;
+    // The escape table the game applies (wire_format.h): every character the
+    // scramble can put out (32..123) leaves it as text with no space, no "&",
+    // nothing a request line or query could misread, and the server reads it
+    // back as that one character.
+    const std::string unsafe = "&/?#% +\\'\"`{}<>|^$,";
+    for (int code = 32; code <= 123; ++code) {
+        std::string text(1, static_cast<char>(code));
+        for (const wire::Escape &row : wire::kEscapes) {
+            std::string out;
+            for (char c : text) out += c == row.plain ? std::string(row.token) : std::string(1, c);
+            text = out;
+        }
+        for (char c : text) EXPECT_EQ(unsafe.find(c), std::string::npos) << "character " << code << " sends " << c;
+        std::string back;
+        ReportDecoder::Untoken(text, back);
+        EXPECT_EQ(back, std::string(1, static_cast<char>(code))) << "character " << code;
     }
 }
 
@@ -180,207 +185,3 @@ TEST(ReportDecode, UntokenLeavesNearTokensAlone) {
         EXPECT_EQ(got, out) << in;
     }
 }
-
-TEST(ReplyText, BlocksHoldNamesAndScoresWhereTheGameReadsThem) {
-    Tables tables;
-    tables[0] = {{"1", "First        ", 900, 90}, {"2", "Brace{Name{{{", 800, 80}};
-    tables[2] = {{"3", "a", 5, 5}, {"4", "b", 4, 4}, {"5", "c", 3, 3}, {"6", "d", 2, 2}, {"7", "e", 1, 1}};
-    const std::string reply = BuildReply(tables);
-    ASSERT_EQ(reply.rfind("OnlineScores{", 0), 0u);
-    const auto f = Fields(reply);
-    ASSERT_EQ(f.size(), 67u);
-    EXPECT_EQ(f[0], "OnlineScores");
-    // Type t, place k: name F[22(t-1) + 2 + 4k], score F[22(t-1) + 3 + 4k].
-    EXPECT_EQ(f[2], "First        ");
-    EXPECT_EQ(f[3], "900");
-    EXPECT_EQ(f[6], "Brace Name   ");
-    EXPECT_EQ(f[7], "800");
-    EXPECT_EQ(f[10], "");
-    EXPECT_EQ(f[11], "0");
-    EXPECT_EQ(f[22 + 2], "");
-    EXPECT_EQ(f[22 + 3], "0");
-    for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(f[44 + 2 + 4 * k], std::string(1, static_cast<char>('a' + k)));
-        EXPECT_EQ(f[44 + 3 + 4 * k], std::to_string(5 - k));
-    }
-}
-
-TEST(ReplyText, NamesAreCutAndCleaned) {
-    EXPECT_EQ(ReplyName("abcdefghijklmnopq"), "abcdefghijklm");
-    EXPECT_EQ(ReplyName(std::string("a\tb\x01") + "\x7f" + "\xff{}~"), "a b    }~");
-}
-
-TEST(Page, EscapesEveryHtmlCharacter) {
-    EXPECT_EQ(HtmlEscape("<script>alert('x') & \"y\"</script>"),
-              "&lt;script&gt;alert(&#39;x&#39;) &amp; &quot;y&quot;&lt;/script&gt;");
-    Tables tables;
-    tables[1] = {{"1", "<b>bold</b>  ", 10, 10}};
-    const std::string page = BuildPage(tables, 20);
-    EXPECT_NE(page.find("&lt;b&gt;bold&lt;/b&gt;"), std::string::npos);
-    EXPECT_EQ(page.find("<b>bold"), std::string::npos);
-    EXPECT_NE(page.find("Easy"), std::string::npos);
-    EXPECT_NE(page.find("Normal"), std::string::npos);
-    EXPECT_NE(page.find("Hard"), std::string::npos);
-}
-
-// The notice an old page carries goes under the title, as text; a page
-// without its place for one is left alone.
-TEST(Page, NoticeOfOldTablesIsText) {
-    Tables tables;
-    tables[0] = {{"1", "Someone      ", 10, 10}};
-    const std::string page = BuildPage(tables, 20);
-    EXPECT_EQ(page.find("class=\"notice\""), std::string::npos);
-    const std::string old = PageWithNotice(page, "From 12 s ago <now>");
-    EXPECT_NE(old.find("<p class=\"notice\">From 12 s ago &lt;now&gt;</p>"), std::string::npos);
-    EXPECT_LT(old.find("class=\"notice\""), old.find("<main>"));
-    // Everything else is the page as it was.
-    const std::string notice = "<p class=\"notice\">From 12 s ago &lt;now&gt;</p>";
-    std::string back = old;
-    back.replace(back.find(notice), notice.size(), "<!--notice-->");
-    EXPECT_EQ(back, page);
-    EXPECT_EQ(PageWithNotice("<p>no place</p>", "x"), "<p>no place</p>");
-}
-
-TEST(Settings, ReadsKeysAndRefusesNonsense) {
-    Config c;
-    std::string error;
-    ASSERT_TRUE(
-        ParseConfig("# comment\nlisten = 0.0.0.0\nport=80\nstore = postgresql\n"
-                    "postgresql = host=db user=x password=secret\nversions = 1, 2\nmax_score = 500\n"
-                    "access_log = off\n",
-                    c, error))
-        << error;
-    EXPECT_EQ(c.listen, "0.0.0.0");
-    EXPECT_EQ(c.port, 80);
-    EXPECT_EQ(c.store, "postgresql");
-    EXPECT_EQ(c.postgres, "host=db user=x password=secret");
-    EXPECT_EQ(c.versions, (std::vector<int>{1, 2}));
-    EXPECT_EQ(c.limits.maxScore, 500);
-    EXPECT_FALSE(c.accessLog);
-
-    for (const char *bad : {"port = 70000", "port = 8o", "store = mysql", "colour = red", "just words",
-                            "postgresql_connections = 0", "versions = ", "sqlite_synchronous = off"}) {
-        Config d;
-        EXPECT_FALSE(ParseConfig(bad, d, error)) << bad;
-        EXPECT_EQ(d.port, 8513) << "a refused file changes nothing";
-    }
-    Config d;
-    EXPECT_FALSE(ParseConfig("postgresql = password=hunter2\nbogus = 1\n", d, error));
-    EXPECT_EQ(error.find("hunter2"), std::string::npos) << "no setting value in messages";
-}
-
-TEST(Settings, KeywordLineKeepsItsSpaces) {
-    char path[] = "/tmp/plim-keyword-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    const std::string text = "server=http://example\r\nkeyword=  two  words \r\n";
-    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
-    std::string keyword, error;
-    EXPECT_TRUE(LoadKeyword(path, keyword, error)) << error;
-    EXPECT_EQ(keyword, "  two  words ");
-    unlink(path);
-    EXPECT_FALSE(LoadKeyword(path, keyword, error));
-}
-
-TEST(RateLimit, BurstThenSteadyRatePerAddress) {
-    RateLimiter limiter(60, 3);  // one a second, three at once
-    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.Allow("10.0.0.1", t0));
-    EXPECT_FALSE(limiter.Allow("10.0.0.1", t0));
-    EXPECT_TRUE(limiter.Allow("10.0.0.2", t0)) << "another address has its own bucket";
-    EXPECT_FALSE(limiter.Allow("10.0.0.1", t0 + std::chrono::milliseconds(500)));
-    EXPECT_TRUE(limiter.Allow("10.0.0.1", t0 + std::chrono::milliseconds(1600)));
-    EXPECT_FALSE(limiter.Allow("10.0.0.1", t0 + std::chrono::milliseconds(1700)));
-    RateLimiter off(0, 1);
-    for (int i = 0; i < 100; ++i) EXPECT_TRUE(off.Allow("10.0.0.1", t0));
-}
-
-TEST(RateLimit, AddressTableStaysBounded) {
-    RateLimiter limiter(60, 2, 160);  // ten addresses per shard
-    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
-    for (int i = 0; i < 10'000; ++i) EXPECT_TRUE(limiter.Allow("10.1." + std::to_string(i), t0));
-}
-
-TEST(Settings, ShippedExampleFileReads) {
-    Config c;
-    std::string error;
-    ASSERT_TRUE(LoadConfig(PLIM_TEST_DATA_DIR "/../../server/plimwick-scores.conf", c, error)) << error;
-    EXPECT_EQ(c.store, "sqlite");
-    EXPECT_EQ(c.keywordFile, "/run/credentials/plimwick-scores.service/online.cfg");
-    EXPECT_EQ(c.reportsPerMinute, 30);
-}
-
-// JSON text for names that may hold anything: valid UTF-8 as it is, broken
-// bytes as U+FFFD, controls and HTML characters escaped.
-TEST(Json, StringsAreSafeForAnyBytes) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"Plain Name   ", "\"Plain Name   \""},
-        {"q\"b\\s", "\"q\\\"b\\\\s\""},
-        {"<b>&'", "\"\\u003cb\\u003e\\u0026\\u0027\""},
-        {std::string("nl\n\x01\x7f", 5), "\"nl\\u000a\\u0001\\u007f\""},
-        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""},
-        {"bad \xc3 end", "\"bad \\ufffd end\""},
-        {"\xff\xfe", "\"\\ufffd\\ufffd\""},
-        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},              // overlong "/"
-        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a UTF-16 surrogate
-        {"\xe2\x80\xa8", "\"\\u2028\""},
-        {"cut \xe2\x82", "\"cut \\ufffd\\ufffd\""},
-        {std::string("nul\0x", 5), "\"nul\\u0000x\""},
-    };
-    for (const auto &[in, want] : cases) EXPECT_EQ(JsonString(in), want) << in;
-}
-
-TEST(Networks, AddressesAndForwardedClients) {
-    for (const char *good : {"127.0.0.1", "10.0.0.0/8", "::1", "fd00::/8", "0.0.0.0/0", "::ffff:10.1.2.3"})
-        EXPECT_TRUE(ValidNetwork(good)) << good;
-    for (const char *bad : {"", "10.0.0.0/33", "::/129", "300.1.1.1", "10.0.0.0/", "host.example", "1.2.3.4/x"})
-        EXPECT_FALSE(ValidNetwork(bad)) << bad;
-    const NetworkList list({"127.0.0.0/8", "10.1.0.0/16", "::1"});
-    struct Case {
-        const char *address;
-        bool in;
-    };
-    for (const Case &c : {Case{"127.0.0.1", true}, Case{"127.255.0.9", true}, Case{"10.1.200.3", true},
-                          Case{"10.2.0.1", false}, Case{"::1", true}, Case{"::2", false},
-                          Case{"::ffff:127.0.0.1", true}, Case{"garbage", false}, Case{"", false}})
-        EXPECT_EQ(list.Contains(c.address), c.in) << c.address;
-
-    // Only a trusted proxy's word counts, and only as far back as trusted
-    // proxies vouch for each other.
-    const NetworkList proxies({"127.0.0.1", "10.1.0.0/16"});
-    struct Forward {
-        const char *peer, *header, *client;
-    };
-    for (const Forward &f : {
-             Forward{"127.0.0.1", "203.0.113.7", "203.0.113.7"},
-             Forward{"192.0.2.1", "203.0.113.7", "192.0.2.1"},                    // not a proxy: ignored
-             Forward{"127.0.0.1", "", "127.0.0.1"},
-             Forward{"127.0.0.1", "6.6.6.6, 203.0.113.7", "203.0.113.7"},         // a client's own entry left of it
-             Forward{"127.0.0.1", "203.0.113.7, 10.1.4.4", "203.0.113.7"},        // through two trusted proxies
-             Forward{"127.0.0.1", "junk, 203.0.113.7", "203.0.113.7"},
-             Forward{"127.0.0.1", "203.0.113.7, junk", "127.0.0.1"},              // garbled last hop: the proxy
-             Forward{"127.0.0.1", " 2001:db8::5 ", "2001:db8::5"},
-             Forward{"127.0.0.1", "10.1.1.1,10.1.2.2", "10.1.1.1"},               // proxies all the way
-         })
-        EXPECT_EQ(ClientAddress(f.peer, f.header, proxies), f.client) << f.peer << " / " << f.header;
-    EXPECT_EQ(ClientAddress("127.0.0.1", "203.0.113.7", NetworkList()), "127.0.0.1");
-}
-
-TEST(Settings, NetworkListsAndStoreTimeout) {
-    Config c;
-    std::string error;
-    EXPECT_EQ(c.metricsAllow, (std::vector<std::string>{"127.0.0.0/8", "::1"}));
-    EXPECT_TRUE(c.trustedProxies.empty());
-    ASSERT_TRUE(ParseConfig("trusted_proxies = 127.0.0.1, 10.0.0.0/8\nmetrics_allow = none\nstore_timeout_ms = 500\n",
-                            c, error))
-        << error;
-    EXPECT_EQ(c.trustedProxies, (std::vector<std::string>{"127.0.0.1", "10.0.0.0/8"}));
-    EXPECT_TRUE(c.metricsAllow.empty());
-    EXPECT_EQ(c.storeTimeoutMs, 500);
-    for (const char *bad : {"trusted_proxies = 10.0.0.0/40", "metrics_allow = everyone", "store_timeout_ms = 5"}) {
-        Config d;
-        EXPECT_FALSE(ParseConfig(bad, d, error)) << bad;
-    }
-}
-

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/scramble.h"
+#include "framework/wire_format.h"
 
 namespace scorestest {
 
@@ -26,7 +27,7 @@ inline std::string Payload(const std::string &id, const std::string &name, const
                            const std::string &game = "0513", const std::string &version = "0001") {
     std::string p = id + "{" + name + "{" + game + "{" + version + "{0000{";
     for (const Best &b : best) p += std::to_string(b.score) + "{" + std::to_string(b.events) + "{";
-    return p + "UZAR{";
+    return p + std::string(wire::kEndMark) + "{";
 }
 
 inline std::string Scrambled(std::string_view plain, std::string_view keyword = kKeyword, int game = 513) {
@@ -40,13 +41,7 @@ inline std::string Scrambled(std::string_view plain, std::string_view keyword = 
 
 // The game's escape table, applied row after row.
 inline std::string Escaped(std::string text) {
-    static const std::array<std::pair<char, const char *>, 19> rows{{
-        {'&', "*!A!*"}, {'\\', "*!B!*"}, {'\'', "*!C!*"}, {'`', "*!D!*"}, {'"', "*!E!*"},
-        {'/', "*!F!*"}, {'>', "*!G!*"},  {'#', "*!H!*"},  {'^', "*!I!*"}, {'{', "*!J!*"},
-        {'}', "*!K!*"}, {'<', "*!L!*"},  {'|', "*!M!*"},  {'%', "*!P!*"}, {'?', "*!Q!*"},
-        {'+', "*!R!*"}, {'$', "*!S!*"},  {',', "*!T!*"},  {' ', "*!U!*"},
-    }};
-    for (const auto &[ch, token] : rows) {
+    for (const auto &[ch, token] : wire::kEscapes) {
         std::string out;
         for (char c : text) {
             if (c == ch)

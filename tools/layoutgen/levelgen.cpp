@@ -1,6 +1,7 @@
-// Writes game/layouts.cpp: the two hand-made tower layouts followed by 298
-// generated ones. The generator is seeded, so the same program always writes
-// the same file; the file is committed as source and the game never runs this.
+// Writes the game's layouts.cpp: the two hand-made tower layouts followed by
+// 298 generated ones. The generator is seeded and leaves no choice to the
+// compiler (no unsequenced draws), so every build writes the same file; the
+// build runs it and compiles its output into the game.
 //
 //   plim-levelgen OUT.cpp
 //
@@ -158,11 +159,18 @@ void Rooms(Grid &g, Rng &r) {
             Fill(g, x, y, x + std::min(w, 4), y + std::min(h, 3));
         }
     }
+    // Each draw is its own statement: the order in which a compiler evaluates
+    // function arguments is unspecified, and the layouts must not depend on
+    // it. This is the order the committed layouts were first drawn in (the
+    // last argument first).
     for (int i = r.Int(2, 5); i > 0; --i) {
-        if (r.Chance(0.5))
-            HLine(g, r.Int(0, 18), r.Int(19, 37), r.Int(0, 27));
-        else
-            VLine(g, r.Int(0, 37), r.Int(0, 12), r.Int(14, 27));
+        if (r.Chance(0.5)) {
+            const int y = r.Int(0, 27), x1 = r.Int(19, 37), x0 = r.Int(0, 18);
+            HLine(g, x0, x1, y);
+        } else {
+            const int y1 = r.Int(14, 27), y0 = r.Int(0, 12), x = r.Int(0, 37);
+            VLine(g, x, y0, y1);
+        }
     }
 }
 
@@ -259,7 +267,7 @@ Grid Candidate(Rng &r, bool mirrored, bool emptyMiddle) {
 void Write(const std::vector<Grid> &layouts, std::FILE *out) {
     std::fprintf(out,
                  "// The 300 tower layouts: 28 rows of 38 cells each, '1' a tile and '0' open\n"
-                 "// space. Written by tools/layoutgen (plim-levelgen game/layouts.cpp); layouts 0\n"
+                 "// space. Written at build time by tools/layoutgen (plim-levelgen); layouts 0\n"
                  "// and 1 are hand-made, the others come from its seeded generator.\n"
                  "#include \"game/layouts.h\"\n\n"
                  "namespace {\n\n"

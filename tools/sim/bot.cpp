@@ -48,12 +48,77 @@ constexpr int kTries = 48;
 constexpr int kWanderings = 16;
 constexpr unsigned kWander = 30;
 
+// How a way played ahead is valued. A way that loses a life is worth less
+// than any other, the longer it lasted the better; a cramped one less than
+// any roomy one, the more room the better. Otherwise: finishing the level
+// counts most, then each tile painted and each item taken, less the hops
+// still to go to the nearest work (counted up to kWorkCap).
+constexpr long long kValueLost = -1000000;
+constexpr long long kValueCramped = -500000;
+constexpr long long kValuePerRoom = 1000;
+constexpr long long kValueComplete = 100000;
+constexpr long long kValuePerTile = 100;
+constexpr long long kValuePerItem = 150;
+constexpr long long kValuePerHopToWork = 10;
+constexpr int kWorkCap = 100;
+// Below every way's value: the start of a search.
+constexpr long long kValueNone = -2000000;
+// Hops of running from the enemies tried before a way's first choice.
+constexpr int kFleeHops[] = {2, 4, 8, 16};
+// With no safe neighbour, the hopper stays put while the nearest enemy is
+// this far (in cells) or more.
+constexpr float kStayGap = 1.5f;
+// A neighbour this close to an enemy (in cells) is avoided.
+constexpr float kKeepAway = 2;
+
 struct Step {
     int dx, dy, key;
 };
 constexpr Step kSteps[] = {{-1, 0, kKeyLeft}, {0, -1, kKeyUp}, {1, 0, kKeyRight}, {0, 1, kKeyDown}};
 
 bool IsTile(int x, int y) { return tower::Inside(x, y) && Cell(x, y, cellTile) > 0; }
+
+// A breadth-first walk over the tower's cells, the one all the bot's
+// searches use: seeded cells are at depth 0, and every cell is entered at
+// most once, from a neighbour one step nearer.
+class Walk {
+public:
+    Walk() { depth.fill(-1); }
+
+    void Seed(int at) {
+        if (depth[at] >= 0) return;
+        depth[at] = 0;
+        queue_[tail_++] = at;
+    }
+
+    // Takes the cells in order of depth while `more()` holds; `expand(at)`
+    // says whether to go on from a cell, `enter(at, n)` whether its
+    // neighbour n on the tower may be entered.
+    template <class More, class Expand, class Enter>
+    void Run(More more, Expand expand, Enter enter) {
+        while (head_ < tail_ && more()) {
+            const int at = queue_[head_++];
+            if (!expand(at)) continue;
+            const int x = at % kTowerColumns, y = at / kTowerColumns;
+            for (const Step &s : kSteps) {
+                const int nx = x + s.dx, ny = y + s.dy;
+                if (!tower::Inside(nx, ny)) continue;
+                const int n = nx + kTowerColumns * ny;
+                if (depth[n] >= 0 || !enter(at, n)) continue;
+                depth[n] = depth[at] + 1;
+                queue_[tail_++] = n;
+            }
+        }
+    }
+
+    std::array<int, kCells> depth;  // -1 where the walk has not been
+
+private:
+    std::array<int, kCells> queue_{};
+    int head_ = 0, tail_ = 0;
+};
+
+bool IsTileAt(int, int at) { return IsTile(at % kTowerColumns, at / kTowerColumns); }
 
 bool IsEnemy(const float *o) { return o[objType] > 0 && o[objType] < 10; }
 bool IsItem(const float *o) { return o[objType] > 10 && o[objType] < 20; }
@@ -92,14 +157,11 @@ void WorkDistance(std::array<int, kCells> &dist, bool avoid) {
     for (int y = 0; y < kTowerRows; ++y)
         for (int x = 0; x < kTowerColumns; ++x)
             open[x + kTowerColumns * y] =
-                IsTile(x, y) && (!avoid || EnemyGap(static_cast<float>(x), static_cast<float>(y)) >= 2);
-    std::array<int, kCells> queue{};
-    int head = 0, tail = 0;
+                IsTile(x, y) && (!avoid || EnemyGap(static_cast<float>(x), static_cast<float>(y)) >= kKeepAway);
+    Walk walk;
     auto seed = [&](int x, int y) {
         const int at = x + kTowerColumns * y;
-        if (dist[at] == 0 || !open[at]) return;
-        dist[at] = 0;
-        queue[tail++] = at;
+        if (open[at]) walk.Seed(at);
     };
     for (int y = 0; y < kTowerRows; ++y)
         for (int x = 0; x < kTowerColumns; ++x)
@@ -109,18 +171,9 @@ void WorkDistance(std::array<int, kCells> &dist, bool avoid) {
         const int x = static_cast<int>(o[objCellX]), y = static_cast<int>(o[objCellY]);
         if (IsItem(o) && IsTile(x, y)) seed(x, y);
     }
-    while (head < tail) {
-        const int at = queue[head++];
-        const int x = at % kTowerColumns, y = at / kTowerColumns;
-        for (const Step &s : kSteps) {
-            const int nx = x + s.dx, ny = y + s.dy;
-            if (!tower::Inside(nx, ny)) continue;
-            const int n = nx + kTowerColumns * ny;
-            if (!open[n] || dist[n] != kFar) continue;
-            dist[n] = dist[at] + 1;
-            queue[tail++] = n;
-        }
-    }
+    walk.Run([] { return true; }, [](int) { return true; }, [&](int, int n) { return open[n]; });
+    for (int at = 0; at < kCells; ++at)
+        if (walk.depth[at] >= 0) dist[at] = walk.depth[at];
 }
 
 bool EnemyNear(int x, int y) {
@@ -139,32 +192,21 @@ bool EnemyNear(int x, int y) {
 void EnemyTimes(std::array<float, kCells> &enemy) {
     enemy.fill(static_cast<float>(kFar));
     if (Plr(plrPower) > kPowerRoomLeft) return;
-    std::array<int, kCells> depth{}, queue{};
     for (int k = 0; k < kObjects; ++k) {
         const float *o = bb_uzar_obj.Data() + k * kObjRecord;
         if (!IsEnemy(o)) continue;
         const int ex = static_cast<int>(o[objCellX]), ey = static_cast<int>(o[objCellY]);
         if (!IsTile(ex, ey)) continue;
         const float cellTime = kHopUpdates / std::fmax(o[objSpeed], 0.5f);
-        depth.fill(-1);
-        int head = 0, tail = 0;
-        depth[ex + kTowerColumns * ey] = 0;
-        queue[tail++] = ex + kTowerColumns * ey;
-        while (head < tail) {
-            const int at = queue[head++];
-            const float t = static_cast<float>(depth[at] - 1) * cellTime;
-            if (t < enemy[at]) enemy[at] = t;
-            if (depth[at] >= kReachCells) continue;
-            const int x = at % kTowerColumns, y = at / kTowerColumns;
-            for (const Step &s : kSteps) {
-                const int nx = x + s.dx, ny = y + s.dy;
-                if (!IsTile(nx, ny)) continue;
-                const int n = nx + kTowerColumns * ny;
-                if (depth[n] >= 0) continue;
-                depth[n] = depth[at] + 1;
-                queue[tail++] = n;
-            }
-        }
+        Walk walk;
+        walk.Seed(ex + kTowerColumns * ey);
+        walk.Run([] { return true; },
+                 [&](int at) {
+                     const float t = static_cast<float>(walk.depth[at] - 1) * cellTime;
+                     if (t < enemy[at]) enemy[at] = t;
+                     return walk.depth[at] < kReachCells;
+                 },
+                 IsTileAt);
     }
 }
 
@@ -175,25 +217,20 @@ int Room(int cap) {
     if (!IsTile(hx, hy)) return 0;
     std::array<float, kCells> enemy{};
     EnemyTimes(enemy);
-    std::array<int, kCells> depth{}, queue{};
-    depth.fill(-1);
-    int head = 0, tail = 0, room = 0;
-    depth[hx + kTowerColumns * hy] = 0;
-    queue[tail++] = hx + kTowerColumns * hy;
-    while (head < tail && room < cap) {
-        const int at = queue[head++];
-        ++room;
-        const int x = at % kTowerColumns, y = at / kTowerColumns;
-        for (const Step &s : kSteps) {
-            const int nx = x + s.dx, ny = y + s.dy;
-            if (!IsTile(nx, ny)) continue;
-            const int n = nx + kTowerColumns * ny;
-            const float arrive = static_cast<float>((depth[at] + 1) * kHopUpdates + kReachMargin);
-            if (depth[n] >= 0 || !(enemy[n] > arrive)) continue;
-            depth[n] = depth[at] + 1;
-            queue[tail++] = n;
-        }
-    }
+    Walk walk;
+    walk.Seed(hx + kTowerColumns * hy);
+    int room = 0;
+    walk.Run([&] { return room < cap; },
+             [&](int) {
+                 ++room;
+                 return true;
+             },
+             [&](int from, int n) {
+                 // The hopper must get there with time to spare before any
+                 // enemy could.
+                 const float arrive = static_cast<float>((walk.depth[from] + 1) * kHopUpdates + kReachMargin);
+                 return IsTileAt(from, n) && enemy[n] > arrive;
+             });
     return room;
 }
 
@@ -250,12 +287,12 @@ int Bot::Policy() {
         const float gap = EnemyGap(static_cast<float>(nx), static_cast<float>(ny));
         const int w = work[nx + kTowerColumns * ny];
         // A cell next to an enemy is left alone while there is a choice.
-        if (gap >= 2 && w < bestWork) best = s.key, bestWork = w, bestGap = gap;
+        if (gap >= kKeepAway && w < bestWork) best = s.key, bestWork = w, bestGap = gap;
     }
     if (best) return best;
     // Every way leads next to an enemy: stay if the enemy is not upon the
     // hopper yet, or else hop to where the enemies are furthest.
-    if (here >= 1.5f) return 0;
+    if (here >= kStayGap) return 0;
     for (const Step &s : kSteps) {
         const int nx = x + s.dx, ny = y + s.dy;
         if (!IsTile(nx, ny)) continue;
@@ -316,20 +353,20 @@ Bot::Way Bot::Play(const std::vector<int> &start, Then then) {
         }
     }
     if (way.lost) {
-        way.value = -1000000 + way.lasted;
+        way.value = kValueLost + way.lasted;
     } else {
         int work = 0;
         if (!complete) {
             std::array<int, kCells> dist{};
             WorkDistance(dist, false);
             const int x = static_cast<int>(Plr(plrCellX)), y = static_cast<int>(Plr(plrCellY));
-            work = tower::Inside(x, y) ? std::min(dist[x + kTowerColumns * y], 100) : 100;
+            work = tower::Inside(x, y) ? std::min(dist[x + kTowerColumns * y], kWorkCap) : kWorkCap;
         }
         const int room = complete ? kRoomy : Room(kRoomy);
         way.cramped = room < kRoomy;
-        way.value = (complete ? 100000 : 0) + 100LL * (unpainted - Unpainted()) + 150LL * (items - Items()) -
-                    10LL * work;
-        if (way.cramped) way.value = -500000 + 1000LL * room + way.value;
+        way.value = (complete ? kValueComplete : 0) + kValuePerTile * (unpainted - Unpainted()) +
+                    kValuePerItem * (items - Items()) - kValuePerHopToWork * work;
+        if (way.cramped) way.value = kValueCramped + kValuePerRoom * room + way.value;
     }
     ahead_.Restore();
     return way;
@@ -353,7 +390,7 @@ int Bot::Choose() {
     // basic way from here.
     Way best;
     best.lost = true;
-    best.value = -2000000;
+    best.value = kValueNone;
     if (planned) best = Play(std::vector<int>(plan_.begin() + static_cast<long>(next_), plan_.end()), Then{});
     if (best.Bad()) {
         Way w = Play({}, Then{});
@@ -368,7 +405,7 @@ int Bot::Choose() {
         return plan_.empty() ? 0 : plan_[next_++];
     }
     // Running from the enemies for a while before going back to work.
-    for (int flee : {2, 4, 8, 16}) {
+    for (int flee : kFleeHops) {
         if (!best.Bad()) break;
         Way w = Play({}, Then{flee, false});
         if (w.value > best.value) best = std::move(w);

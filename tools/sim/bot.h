@@ -14,15 +14,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/runtime/keycodes.h"
 #include "tools/sim/lookahead.h"
 
 namespace plimsim {
 
 // Key codes of the arrow keys.
-constexpr int kKeyLeft = 37;
-constexpr int kKeyUp = 38;
-constexpr int kKeyRight = 39;
-constexpr int kKeyDown = 40;
+constexpr int kKeyLeft = KEY_LEFT;
+constexpr int kKeyUp = KEY_UP;
+constexpr int kKeyRight = KEY_RIGHT;
+constexpr int kKeyDown = KEY_DOWN;
 
 class Bot {
 public:
