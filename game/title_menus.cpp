@@ -26,7 +26,7 @@ constexpr int kListSpacing = 48;
 
 // Controls the menus read.
 constexpr int kFire = ctlButton1;
-constexpr int kSecond = 11;
+constexpr int kSecond = ctlButton2;
 constexpr int kThird = 12;
 
 bool Pressed(int control) { return bb_uzar_PlayKey(control) != 0; }
