@@ -344,7 +344,7 @@ protected:
     void Keep(const Shot &shot, const std::string &name, const Shot *before) {
         EXPECT_TRUE(shot.Save(pictures_ / (name + ".png"))) << name;
         EXPECT_FALSE(shot.Blank()) << name << " is blank";
-        if (before) EXPECT_GT(shot.DifferenceFrom(*before), 0.05) << name << " looks like the screen before it";
+        if (before) { EXPECT_GT(shot.DifferenceFrom(*before), 0.05) << name << " looks like the screen before it"; }
     }
 
     // Presses the keys in turn, waits for the screen they lead to, gives it

@@ -234,7 +234,7 @@ TEST_F(Profile, ADamagedSettingsCheckRestoresTheDefaults) {
     for (int slot = 0; slot <= 200; ++slot) {
         bool reverted = slot == 3;
         for (auto [d, v] : defaulted) reverted |= d == slot;
-        if (!reverted) EXPECT_EQ(bb_uzar_UZAR_Set[slot], saved.settings[slot]) << slot;
+        if (!reverted) { EXPECT_EQ(bb_uzar_UZAR_Set[slot], saved.settings[slot]) << slot; }
     }
     // The rest of the record is still read.
     EXPECT_EQ(Snapshot::Take().name, saved.name);
@@ -296,7 +296,7 @@ TEST_F(Profile, ARecordCutShortLoadsWhatItHolds) {
         // Beyond the cut: start values (the defaulted slots all lie before it).
         for (int slot = c.settings; slot <= 200; ++slot) ASSERT_EQ(bb_uzar_UZAR_Set[slot], 0) << slot;
         EXPECT_EQ(bb_uzar_MyName().ToUtf8(), c.identity ? "Plimwick Play" : "Enter Name   ");
-        if (c.identity) EXPECT_EQ(bb_uzar_UZAR_UserIDB, saved.idB);
+        if (c.identity) { EXPECT_EQ(bb_uzar_UZAR_UserIDB, saved.idB); }
         for (int i = 0; i < 10000; ++i) ASSERT_EQ(bb_uzar_UZAR_Score[i], i < c.scores ? saved.scores[i] : 0) << i;
     }
 }

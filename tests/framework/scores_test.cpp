@@ -151,7 +151,9 @@ TEST_F(Scores, AFinishedGameTakesItsPlaceAndJoinsTheRecentList) {
         EXPECT_EQ(bb_uzar_UZAR_Set[setGamesPlayed], 2);
         // Nothing outside the type's 20 slots moved.
         for (int i = 0; i < 10000; ++i)
-            if (i < kNormal * kTypeSlots || i >= (kNormal + 1) * kTypeSlots) ASSERT_EQ(bb_uzar_UZAR_Score[i], 0) << i;
+            if (i < kNormal * kTypeSlots || i >= (kNormal + 1) * kTypeSlots) {
+                ASSERT_EQ(bb_uzar_UZAR_Score[i], 0) << i;
+            }
     }
 }
 

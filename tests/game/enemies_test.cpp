@@ -234,7 +234,7 @@ TEST_P(Spawning, FillsTheEnemyQuotaFirstThenItemsAndRecordZeroIsTheChaser) {
     EXPECT_EQ(maxEnemiesSeen, q.maxEnemies);
     EXPECT_GT(items, 0);
     EXPECT_EQ(P(plrLives), 3);
-    if (q.kinds == kEnemyKinds) EXPECT_GE(kinds.size(), 4u);
+    if (q.kinds == kEnemyKinds) { EXPECT_GE(kinds.size(), 4u); }
     EXPECT_GT(spawns, q.maxEnemies);
 }
 

@@ -251,7 +251,7 @@ TEST_F(Flow, TheBannerStopsTheMusicPlaysItsSoundAndReturnsToTheMenus) {
         RunTo(m.count);
         EXPECT_EQ(bb_uzar_UZAR_MusicPlaying, m.music);
         EXPECT_EQ(bb_audio_MusicState(), m.music == kMusicPlaying ? 1 : 0);
-        if (m.jingle >= 0) EXPECT_EQ(Playing(96), m.jingle == 1);
+        if (m.jingle >= 0) { EXPECT_EQ(Playing(96), m.jingle == 1); }
         EXPECT_EQ(bb_uzar_UZAR_GameMode, m.mode);
     }
     // The menus show beneath the banner until it has slid out.

@@ -56,9 +56,13 @@ std::string Ok(const std::string &body) { return "HTTP/1.0 200 OK\r\nContent-Typ
 std::string FullReply(int types = 3) {
     std::string reply = "OnlineScores{";
     for (int t = 1; t <= types; ++t) {
-        reply += "type" + std::to_string(t) + "{";
+        // Each piece starts from a std::string: g++ 12 at -O3 takes a text
+        // literal + string for an overlapping copy (a -Wrestrict false
+        // positive that -Werror turns into a failed build).
+        reply += std::string("type") + std::to_string(t) + "{";
         for (int k = 0; k < 5; ++k)
-            reply += "t" + std::to_string(t) + "p" + std::to_string(k) + "{" + std::to_string(1000 * t + k) + "{x{y{";
+            reply += std::string("t") + std::to_string(t) + "p" + std::to_string(k) + "{" +
+                     std::to_string(1000 * t + k) + "{x{y{";
         reply += "end{";
     }
     return reply;

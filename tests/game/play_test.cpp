@@ -177,7 +177,7 @@ TEST_F(Play, APaintedOutLevelPaysItsTimeLeftAndTheNextLevelFollows) {
     for (int i = 2; i <= 300; ++i) {
         Update();
         ASSERT_EQ(P(plrLevel), 1);
-        if (i <= 101) EXPECT_EQ(P(plrScore), before) << "no pay-out before update 101";
+        if (i <= 101) { EXPECT_EQ(P(plrScore), before) << "no pay-out before update 101"; }
         if (paidOutBy == 0 && P(plrTime) == 0) paidOutBy = i;
     }
     EXPECT_GT(paidOutBy, 101);

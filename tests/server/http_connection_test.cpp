@@ -210,7 +210,7 @@ TEST_F(ConnectionTest, AnswersManyRequestsOnOneConnectionInOrder) {
         ASSERT_TRUE(client.Send(Request("/echo?text=n" + std::to_string(i))));
         const auto reply = client.Next();
         ASSERT_EQ(reply.status, 200) << i;
-        EXPECT_EQ(reply.body, "n" + std::to_string(i));
+        EXPECT_EQ(reply.body, std::string("n") + std::to_string(i));  // not "n" + ...: g++ 12's -Wrestrict
         EXPECT_EQ(reply.head.find("Connection: close"), std::string::npos);
     }
     // Several requests in one packet: answered one after the other.
