@@ -161,7 +161,9 @@ void RequestReader::Describe(std::string_view bytes, std::string &method, std::s
     // Without a space the first word may still be coming.
     method = a == std::string_view::npos ? std::string("-") : Field(line.substr(0, a));
     if (a == std::string_view::npos) {
-        path = "-";
+        // Assigned as one character, not a literal: g++ 12 at -O3 reports a
+        // false -Wrestrict overlap for the literal's copy here.
+        path.assign(1, '-');
         return;
     }
     std::string_view target = line.substr(a + 1);
