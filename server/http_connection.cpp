@@ -82,7 +82,7 @@ void Numeric(const sockaddr *addr, socklen_t length, std::string &ip, int &port)
     char host[NI_MAXHOST] = "";
     char serv[NI_MAXSERV] = "";
     if (getnameinfo(addr, length, host, sizeof host, serv, sizeof serv, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
-        ip = "-";
+        ip.assign(1, '-');  // not a literal: g++ 12 reports a false -Wrestrict overlap for it
         port = 0;
         return;
     }

@@ -57,11 +57,26 @@ void Histogram::Write(std::string &out, std::string_view name, std::string_view 
         }
         out += "\"} " + std::to_string(cumulative) + "\n";
     }
-    const std::string braces = labels.empty() ? "" : "{" + std::string(labels) + "}";
-    out += std::string(name) + "_sum" + braces + " ";
+    // Appended piece by piece: g++ 12 reports a false -Wrestrict overlap for
+    // a literal joined to a string here.
+    std::string braces;
+    if (!labels.empty()) {
+        braces += '{';
+        braces += labels;
+        braces += '}';
+    }
+    out += name;
+    out += "_sum";
+    out += braces;
+    out += ' ';
     AppendDouble(out, static_cast<double>(sumNs_.load(std::memory_order_relaxed)) / 1e9);
-    out += "\n" + std::string(name) + "_count" + braces + " " + std::to_string(count_.load(std::memory_order_relaxed)) +
-           "\n";
+    out += '\n';
+    out += name;
+    out += "_count";
+    out += braces;
+    out += ' ';
+    out += std::to_string(count_.load(std::memory_order_relaxed));
+    out += '\n';
 }
 
 void Metrics::Request(Route route, int status, std::chrono::nanoseconds took) {
