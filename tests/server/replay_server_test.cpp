@@ -262,7 +262,7 @@ TEST_F(ReplayServer, AGameOfHoursMeetsTheUpdateCapAndAKilledVerifierIsRetried) {
     pid_t killed = 0;
     for (int i = 0; i < 400 && !killed; ++i) {
         usleep(25000);
-        for (pid_t child : Children(server->Pid())) {
+        for (pid_t child : Children(server->pid())) {
             kill(child, SIGKILL);
             killed = child;
         }
@@ -334,7 +334,7 @@ TEST(ReplayServerPostgres, TwoServersShareTheQueue) {
     for (int i = 0; i < 400 && !killed; ++i) {
         usleep(25000);
         for (ServerProcess *server : {&one, &two})
-            for (pid_t child : Children(server->Pid())) {
+            for (pid_t child : Children(server->pid())) {
                 kill(child, SIGKILL);
                 killed = child;
             }
