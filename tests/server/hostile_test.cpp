@@ -30,6 +30,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How far resident memory may stay above where it started once an attack
+// is over. The server hands freed memory back to the system; under
+// AddressSanitizer its allocator instead keeps freed blocks in quarantine
+// (up to 256 MB) before reusing them, so there only a wider bound holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kSettledKb = 64 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kSettledKb = 64 * 1024;
+#else
+constexpr long kSettledKb = 16 * 1024;
+#endif
+#else
+constexpr long kSettledKb = 16 * 1024;
+#endif
+
 int Ms(Clock::time_point since) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
@@ -259,7 +275,7 @@ TEST_F(HostileTest, IdleAndTricklingClientsDoNotHoldPlayersBack) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long after = RssKb(server->pid());
     std::printf("resident after the attack: %ld kB\n", after);
-    EXPECT_LT(after, baseline + 16 * 1024);
+    EXPECT_LT(after, baseline + kSettledKb);
     ASSERT_EQ(Player(port, "/healthz").first, 200);
 
     EXPECT_EQ(server->Terminate(), 0);
@@ -348,7 +364,7 @@ TEST_F(HostileTest, OversizedRequestsAreRefusedAtTheirLimits) {
     const long after = RssKb(server->pid());
     std::printf("resident: %ld kB before, %ld kB at most while flooded, %ld kB after\n", baseline, peak, after);
     EXPECT_LT(peak, baseline + 32 * 1024) << "no request is buffered past its limit";
-    EXPECT_LT(after, baseline + 16 * 1024);
+    EXPECT_LT(after, baseline + kSettledKb);
     EXPECT_EQ(Player(port, "/healthz").first, 200);
 
     EXPECT_EQ(server->Terminate(), 0);

@@ -204,7 +204,9 @@ TEST(WebRootConfig, CorsOriginsAreCheckedAndAllowedOneByOne) {
         std::string error;
         const bool ok = scores::ParseConfig(std::string("cors_origins = ") + c.value + "\n", config, error);
         EXPECT_EQ(ok, c.ok) << c.value;
-        if (ok) EXPECT_EQ(config.corsOrigins.size(), c.count) << c.value;
+        if (ok) {
+            EXPECT_EQ(config.corsOrigins.size(), c.count) << c.value;
+        }
     }
 
     std::vector<std::string> origins{"https://games.example.org"};
