@@ -192,6 +192,7 @@ HttpServer::~HttpServer() {
     for (auto &c : connections_) {
         if (c) ::close(c->fd);
     }
+    svr_sock_ = INVALID_SOCKET;  // ours to close, not the library's
     if (listen_ >= 0) ::close(listen_);
     if (epoll_ >= 0) ::close(epoll_);
     if (wake_ >= 0) ::close(wake_);
@@ -229,6 +230,9 @@ int HttpServer::Bind(const std::string &host, int port, std::string &error) {
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, ListenQueue()) == 0) {
             listen_ = fd;
+            // The library writes a reply from a content provider only while
+            // it believes its own listening socket is open; this one is it.
+            svr_sock_ = fd;
         } else {
             ::close(fd);
         }
@@ -315,6 +319,7 @@ void HttpServer::Run() {
 
     // Stopping: no new connections or requests; what the workers hold is
     // finished, and its replies get one try at going out.
+    svr_sock_ = INVALID_SOCKET;
     ::close(listen_);
     listen_ = -1;
     {

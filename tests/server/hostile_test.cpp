@@ -406,7 +406,9 @@ TEST_F(HostileTest, PipelinedRequestsAreAnsweredWholeBeforeAnyClose) {
         const int fd = Open(server->port());
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(SendAll(fd, requests));
-        if (limit > kPipelined) ASSERT_TRUE(SendAll(fd, "GET /healthz HTTP/1.1\r\nConnection: close\r\n\r\n"));
+        if (limit > kPipelined) {
+            ASSERT_TRUE(SendAll(fd, "GET /healthz HTTP/1.1\r\nConnection: close\r\n\r\n"));
+        }
         const Received r = ReadToEnd(fd, 30000);
         close(fd);
         const int answered = std::min(limit, kPipelined + 1);
