@@ -186,6 +186,30 @@ HttpServer::HttpServer(const ConnectionSettings &settings) : settings_(settings)
     set_payload_max_length(settings_.request.maxBody);
     set_keep_alive_max_count(settings_.keepAliveRequests);
     set_keep_alive_timeout(std::max(1, settings_.keepAliveTimeoutMs / 1000));
+    // Once per process, before any worker exists.
+    [[maybe_unused]] static const bool warm = WarmUp();
+}
+
+// Debian builds cpp-httplib as a shared library, and its request parsing
+// keeps function-local statics (the set of known methods, the patterns of a
+// Range header) that the first request to reach them builds. Whichever
+// worker gets there first builds them while others may already be parsing;
+// C++ makes that safe, but the check that skips the building is an inline
+// atomic load inside the library, which ThreadSanitizer cannot see, so it
+// reports the first reads on other workers as races with the building.
+// One request parsed here, before the workers start (and before any
+// handler or logger is set, so it reaches no route and no log), builds
+// them all on one thread, and starting the workers orders it before every
+// later read.
+bool HttpServer::WarmUp() {
+    static constexpr std::string_view kRequest = "GET / HTTP/1.1\r\nHost: -\r\nRange: bytes=0-0, 1-1\r\n\r\n";
+    const std::string peer(1, '-');
+    std::string localIp;
+    int localPort = 0;
+    MemoryStream stream(kRequest, peer, 0, -1, localIp, localPort);
+    bool closed = false;
+    process_request(stream, true, closed, nullptr);
+    return true;
 }
 
 HttpServer::~HttpServer() {

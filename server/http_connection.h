@@ -118,6 +118,7 @@ private:
     // True when the connection went straight back to waiting for a request.
     bool Answer(Job &job, Done &done);
     void LogRefusal(const Connection &c, int status, std::size_t bytes) const;
+    bool WarmUp();
 
     ConnectionSettings settings_;
     RefusalLogger refusalLog_;
