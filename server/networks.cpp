@@ -10,7 +10,9 @@ namespace {
 
 // An address as 16 bytes, IPv4 mapped into IPv6 (::ffff:a.b.c.d).
 bool Parse(std::string_view text, std::array<std::uint8_t, 16> &out, bool &v4) {
-    if (text.size() > 45) return false;
+    // The system's parser stops at a zero byte: "10.0.0.1\0junk" would pass
+    // as 10.0.0.1 and then be kept, and logged, as the longer text.
+    if (text.size() > 45 || text.find('\0') != std::string_view::npos) return false;
     const std::string s(text);
     in_addr a4{};
     if (inet_pton(AF_INET, s.c_str(), &a4) == 1) {
@@ -38,8 +40,10 @@ bool ParseNetwork(const std::string &text, std::array<std::uint8_t, 16> &bytes, 
     int prefix = most;
     if (slash != std::string::npos) {
         const char *b = text.data() + slash + 1, *e = text.data() + text.size();
+        // Digits only: from_chars would also take "-0".
+        if (b == e || *b < '0' || *b > '9') return false;
         auto [end, ec] = std::from_chars(b, e, prefix);
-        if (b == e || ec != std::errc() || end != e || prefix < 0 || prefix > most) return false;
+        if (ec != std::errc() || end != e || prefix > most) return false;
     }
     bits = v4 ? prefix + 96 : prefix;
     return true;

@@ -11,8 +11,12 @@ using namespace scores;
 TEST(Networks, AddressesAndForwardedClients) {
     for (const char *good : {"127.0.0.1", "10.0.0.0/8", "::1", "fd00::/8", "0.0.0.0/0", "::ffff:10.1.2.3"})
         EXPECT_TRUE(ValidNetwork(good)) << good;
-    for (const char *bad : {"", "10.0.0.0/33", "::/129", "300.1.1.1", "10.0.0.0/", "host.example", "1.2.3.4/x"})
+    for (const char *bad : {"", "10.0.0.0/33", "::/129", "300.1.1.1", "10.0.0.0/", "host.example", "1.2.3.4/x",
+                            "10.0.0.0/-0", "10.0.0.0/+8", "10.0.0.0/ 8"})
         EXPECT_FALSE(ValidNetwork(bad)) << bad;
+    // The system's parser stops at a zero byte; the text is not that address.
+    const std::string zero("10.0.0.1\0junk", 13);
+    EXPECT_FALSE(ValidNetwork(zero));
     const NetworkList list({"127.0.0.0/8", "10.1.0.0/16", "::1"});
     struct Case {
         const char *address;
@@ -42,4 +46,6 @@ TEST(Networks, AddressesAndForwardedClients) {
          })
         EXPECT_EQ(ClientAddress(f.peer, f.header, proxies), f.client) << f.peer << " / " << f.header;
     EXPECT_EQ(ClientAddress("127.0.0.1", "203.0.113.7", NetworkList()), "127.0.0.1");
+    EXPECT_EQ(ClientAddress("127.0.0.1", "203.0.113.7, " + zero, proxies), "127.0.0.1");
+    EXPECT_FALSE(list.Contains(std::string("127.0.0.1\0", 10)));
 }
