@@ -273,13 +273,17 @@ def case_page(s):
     expect(not errors, "console errors: %s" % errors)
 
 
-def hop(b, before):
-    """A hop: an arrow held briefly, each direction in turn until one is
-    open. The hopper moves and the tile it lands on takes the painted
-    colour. Returns the key, the share of the picture changed, the picture."""
+def hop(b, before, tap=None):
+    """A hop: an arrow held briefly (by tap(direction) when given), each
+    direction in turn until one is open. The hopper moves and the tile it
+    lands on takes the painted colour. Returns the key, the share of the
+    picture changed, the picture."""
     changed, hopped, key = 0, before, None
     for key in ("Left", "Up", "Right", "Down"):
-        b.tap(key, hold=0.3, after=1.0)
+        if tap:
+            tap(key)
+        else:
+            b.tap(key, hold=0.3, after=1.0)
         hopped = b.shot()
         changed = hopped.difference(before, threshold=24)
         if changed > 0.002:
@@ -345,6 +349,74 @@ def case_play(s):
     b.pump(2.5)
     moving = s.keep(b.shot(), "play_07_shown")
     expect(moving.difference(still, threshold=24) > 0.0005, "the game did not go on once its tab was shown")
+    errors = b.errors()
+    expect(not errors, "console errors: %s" % errors)
+
+
+# A game controller as the browser reports one in its standard layout:
+# buttons 0 bottom face button, 9 start, 12-15 the pad's up, down, left, right.
+FAKE_PAD = """(function(){
+  var buttons = [];
+  for (var i = 0; i < 17; ++i) buttons.push({pressed: false, touched: false, value: 0});
+  window.plimPad = {id: 'Test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+                    timestamp: performance.now(), axes: [0, 0, 0, 0], buttons: buttons};
+  Object.defineProperty(navigator, 'getGamepads', {configurable: true,
+    value: function() { return [window.plimPad, null, null, null]; }});
+  window.plimPress = function(i, down) {
+    window.plimPad.buttons[i] = {pressed: down, touched: down, value: down ? 1 : 0};
+    window.plimPad.timestamp = performance.now();
+  };
+})()"""
+PAD_BUTTONS = {"fire": 0, "start": 9, "Up": 12, "Down": 13, "Left": 14, "Right": 15}
+
+
+def case_gamepad(s):
+    """A game controller (headless Chromium has none: the page's
+    navigator.getGamepads is replaced by one reporting a pad in the browser's
+    standard layout) drives the game: its fire button opens the difficulty
+    list and starts a Normal game, its direction pad hops, its start button
+    pauses."""
+    _, title = s.open_to_title(click=False)
+    b = s.browser
+    b.eval(FAKE_PAD)
+
+    def press(name, hold=0.3, after=1.0):
+        b.eval("plimPress(%d, true)" % PAD_BUTTONS[name])
+        b.pump(hold)
+        b.eval("plimPress(%d, false)" % PAD_BUTTONS[name])
+        b.pump(after)
+
+    # The pad's down and up move the title menu's marker (the column beside
+    # the entries) off "Start Game" and back: the browser's layout reaches
+    # the game's directions as they are meant.
+    marker = (150, 300, 30, 160)
+    b.pump(1.0)
+    calm = b.shot()
+    press("Down")
+    down = s.keep(b.shot(), "gamepad_00_marker_down")
+    press("Up")
+    calm = b.shot()
+    moved, back = down.difference_in(title, *marker), calm.difference_in(title, *marker)
+    print("figure: the pad's down changed %.1f%% of the marker column, its up left %.1f%% changed"
+          % (100 * moved, 100 * back))
+    expect(moved > 0.02, "the pad's down did not move the menu's marker")
+    expect(back < 0.01, "the pad's up did not bring the menu's marker back")
+    press("fire")
+    difficulty = s.wait_picture(30, lambda p: p.difference(calm) > 0.1, "the pad's fire to open the difficulty list")
+    b.pump(1.0)
+    difficulty = s.keep(b.shot(), "gamepad_01_difficulty")
+    press("fire")
+    start = s.wait_picture(30, lambda p: p.difference(difficulty) > 0.3, "the pad's fire to start the game")
+    b.pump(1.5)
+    start = s.keep(b.shot(), "gamepad_02_start")
+    key, changed, hopped = hop(b, start, press)
+    s.keep(hopped, "gamepad_03_hopped")
+    print("figure: a hop on the pad (%s) changed %.2f%% of the picture" % (key, 100 * changed))
+    expect(changed > 0.002, "no press on the pad's direction pad hopped")
+    press("start")
+    s.wait_picture(20, lambda p: p.share_dark() > 0.4, "the pad's start to pause the game")
+    b.pump(1.0)
+    s.keep(b.shot(), "gamepad_04_paused")
     errors = b.errors()
     expect(not errors, "console errors: %s" % errors)
 
@@ -446,7 +518,8 @@ def case_profile_and_report(s):
 
 def case_fullscreen(s):
     """F11 enters full screen, and a second press leaves it: one change per
-    press, the same canvas throughout."""
+    press, the same canvas throughout. Escape, with which the browser leaves
+    full screen on its own, leaves the game in step."""
     s.open_to_title()
     b = s.browser
     b.eval("window.plimChanges = 0; window.plimCanvas = Module.canvas;"
@@ -461,6 +534,32 @@ def case_fullscreen(s):
     b.pump(1.5)
     s.keep(b.shot(), "fullscreen_02_off")
     expect(b.eval("window.plimChanges") == 2, "the second press changed full screen more than once")
+
+    # The browser leaves full screen by itself on Escape: the game's own
+    # full-screen flag follows, so the next F11 enters full screen again at
+    # once (a game still believing itself in full screen would take that
+    # press to leave it, and only a second press would enter).
+    b.tap("F11", hold=0.3, after=0.2)
+    b.wait_for("!!document.fullscreenElement", 10, "full screen (third press)")
+    b.pump(1.0)
+    b.tap("Escape", hold=0.2, after=0.2)
+    b.wait_for("!document.fullscreenElement", 10, "the browser to leave full screen on Escape")
+    b.pump(1.0)
+    s.keep(b.shot(), "fullscreen_03_escaped")
+    expect(b.eval("window.plimChanges") == 4, "entering and the browser's leaving made %s changes, not 2"
+           % (b.eval("window.plimChanges") - 2))
+    b.tap("F11", hold=0.3, after=0.2)
+    end = time.time() + 5
+    while time.time() < end and not b.eval("!!document.fullscreenElement"):
+        b.pump(0.2)
+    expect(b.eval("!!document.fullscreenElement"), "after the browser left full screen, F11 did not enter it again")
+    b.pump(1.0)
+    s.keep(b.shot(), "fullscreen_04_again")
+    b.tap("F11", hold=0.3, after=0.2)
+    b.wait_for("!document.fullscreenElement", 10, "the window again (last press)")
+    b.pump(1.0)
+    expect(b.eval("window.plimChanges") == 6, "the last two presses made %s changes, not 2"
+           % (b.eval("window.plimChanges") - 4))
     expect(b.eval("document.querySelector('canvas') === window.plimCanvas"), "the canvas was replaced")
     errors = b.errors()
     expect(not errors, "console errors: %s" % errors)
@@ -538,7 +637,7 @@ def case_touch(s):
 
 
 CASES = {"page": case_page, "audio": case_audio, "nogl": case_nogl, "touch": case_touch, "play": case_play, "profile_and_report": case_profile_and_report,
-         "fullscreen": case_fullscreen, "quit": case_quit}
+         "fullscreen": case_fullscreen, "quit": case_quit, "gamepad": case_gamepad}
 
 
 def main():
