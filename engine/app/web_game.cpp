@@ -6,10 +6,12 @@
 #include <GLFW/glfw3.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "engine/app/frame_loop.h"
 #include "engine/files/files.h"
+#include "engine/input/keys.h"
 
 // The page's side, in web/library_plimwick.js.
 extern "C" {
@@ -19,6 +21,9 @@ void plim_web_open_url(const char *url);
 void plim_web_flush_state();
 int plim_web_screen_width();
 int plim_web_screen_height();
+int plim_web_fullscreen_settled();
+int plim_web_list_pads(int *ids, int max);
+int plim_web_read_pad(int id, float *axes, int *axisCount, unsigned char *pressed, float *values, int *buttonCount);
 }
 
 namespace {
@@ -116,6 +121,75 @@ void BBWebGame::UpdateEvents() {
     // The page delivers input between frames; only visibility is polled here,
     // so a game that started hidden learns it on its first frame.
     ApplyFocus(_pageVisible);
+    SyncFullscreen();
+}
+
+void BBWebGame::SyncFullscreen() {
+    const int settled = plim_web_fullscreen_settled();
+    if (settled < 0 || (settled != 0) == _fullscreen) return;
+    // The browser left full screen by itself (Escape, its own controls) or
+    // refused the request. The game's full-screen flag follows through its
+    // own key, as if the player had pressed it; the window request that
+    // follows finds the page already in that state and asks for nothing.
+    _fullscreen = settled != 0;
+    KeyEvent(c_BBGameEvent::KeyDown, kFullscreenKey);
+    KeyEvent(c_BBGameEvent::KeyUp, kFullscreenKey);
+}
+
+int BBWebGame::CountJoysticks(bool update) {
+    // A browser makes a controller known only once one of its buttons is
+    // pressed, and controllers come and go: they are listed again at every
+    // update's first poll (and when asked), not once for the run.
+    if (update || !_joysticksScanned) {
+        _joysticksScanned = true;
+        _joyCount = plim_web_list_pads(_joyIds, static_cast<int>(std::size(_joyIds)));
+    }
+    return _joyCount;
+}
+
+bool BBWebGame::PollJoystick(int port, Array<float> joyx, Array<float> joyy, Array<float> joyz,
+                             Array<bool> buttons) {
+    if (port == 0) CountJoysticks(true);
+    if (port < 0 || port >= _joyCount) return false;
+    float axes[16] = {}, values[32] = {};
+    unsigned char pressed[32] = {};
+    int axisCount = 0, buttonCount = 0;
+    const int layout = plim_web_read_pad(_joyIds[port], axes, &axisCount, pressed, values, &buttonCount);
+    if (layout < 0) return false;  // gone since the list was taken
+    if (layout == 0) {
+        bbMapController(axes, axisCount, pressed, buttonCount, joyx, joyy, joyz, buttons);
+        return true;
+    }
+    MapStandardPad(axes, axisCount, pressed, values, buttonCount, joyx, joyy, joyz, buttons);
+    return true;
+}
+
+void BBWebGame::MapStandardPad(const float *axes, int axisCount, const unsigned char *pressed, const float *values,
+                               int buttonCount, Array<float> joyx, Array<float> joyy, Array<float> joyz,
+                               Array<bool> buttons) {
+    if (joyx.Length() < 2 || joyy.Length() < 2 || joyz.Length() < 2 || buttons.Length() < KEY_JOY_BUTTONS) return;
+    // The browser's standard layout: axes left x, left y, right x, right y
+    // (down positive, as the controls read them); buttons 0-3 the face
+    // buttons (bottom, right, left, top), 4/5 the shoulders, 6/7 the
+    // triggers (analogue), 8 back, 9 start, 10/11 the stick presses,
+    // 12-15 the pad's up, down, left, right. The program's layout takes the
+    // triggers as joyz and the right stick's y the other way up, like the
+    // desktop's second controller map.
+    auto axis = [&](int i) { return i < axisCount ? axes[i] : 0.0f; };
+    auto value = [&](int i) { return i < buttonCount ? values[i] : 0.0f; };
+    joyx[0] = axis(0);
+    joyy[0] = axis(1);
+    joyz[0] = value(6);
+    joyx[1] = axis(2);
+    joyy[1] = -axis(3);
+    joyz[1] = value(7);
+    // Output button b comes from the standard button kFromStandard[b].
+    static constexpr int kFromStandard[] = {0, 1, 2, 3, 4, 5, 8, 9, 14, 12, 15, 13, 10, 11};
+    for (int b = 0; b < KEY_JOY_BUTTONS; ++b) buttons[b] = false;
+    for (int b = 0; b < static_cast<int>(std::size(kFromStandard)); ++b) {
+        const int source = kFromStandard[b];
+        buttons[b] = source < buttonCount && pressed[source] != 0;
+    }
 }
 
 void BBWebGame::SetPageVisible(bool visible) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/app/glfwgame.h"
+#include "engine/runtime/keycodes.h"
 
 class BBWebGame : public BBGlfwGame {
 public:
@@ -30,6 +31,13 @@ public:
     void OpenUrl(String url) override;
     int SaveState(String state) override;
     String PathToFilePath(String path) override;
+    int CountJoysticks(bool update) override;
+    bool PollJoystick(int port, Array<float> joyx, Array<float> joyy, Array<float> joyz, Array<bool> buttons) override;
+    // One poll's state of a controller in the browser's standard layout, in
+    // the program's controller layout (which the desktop's maps also give).
+    static void MapStandardPad(const float *axes, int axisCount, const unsigned char *pressed, const float *values,
+                               int buttonCount, Array<float> joyx, Array<float> joyy, Array<float> joyz,
+                               Array<bool> buttons);
 
     // The page reports its visibility; a hidden page suspends the game.
     void SetPageVisible(bool visible);
@@ -41,8 +49,14 @@ private:
     // (-1: free).
     long _fingers[32];
 
+    // The game's full-screen key (F11).
+    static constexpr int kFullscreenKey = KEY_F1 + 10;
+
     void RenderAndPresent() override;
     void InstallPageCallbacks();
+    // Brings the full-screen state in step with the page's, once the page
+    // has settled on it.
+    void SyncFullscreen();
     int FingerSlot(long identifier, bool claim);
 
     friend struct WebTouch;

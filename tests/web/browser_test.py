@@ -19,9 +19,79 @@ LOADING_BEIGE = (180, 160, 120)
 
 
 def loading_with_emblem(p):
-    """The loading screen once its emblem is drawn: the moment compared with
-    the desktop build."""
+    """The loading screen once its emblem is (at least mostly) drawn."""
     return p.share_like(LOADING_BEIGE) > 0.2 and p.share_blue() > 0.1
+
+
+def settled_title(p):
+    return p.share_like(LOADING_BEIGE) < 0.05 and not p.blank()
+
+
+def emblem_frames(grab, seconds, what, first=None):
+    """Every loading frame with the emblem that grab() catches until the title
+    shows, oldest first. The emblem's tiles fall into place as the loader
+    advances and then hold still for the loader's last ~28 steps (about half
+    a second), longer than a capture takes: the last frames caught are the
+    completed emblem, the moment the two builds are compared at. first is a
+    loading frame already caught."""
+    end = time.time() + seconds
+    frames = [first] if first is not None and loading_with_emblem(first) else []
+    shot = None
+    while time.time() < end:
+        shot = grab()
+        if shot is None:
+            continue
+        if settled_title(shot):
+            if not frames:
+                raise AssertionError("%s went to the title without a frame of the emblem caught" % what)
+            return frames
+        if loading_with_emblem(shot):
+            frames.append(shot)
+    raise AssertionError("timed out waiting for %s's title (emblem frames caught: %d, last beige %.2f)"
+                         % (what, len(frames), shot.share_like(LOADING_BEIGE) if shot else -1))
+
+
+def page_first_loading(frames):
+    """The first recorded frame of the loading screen: (its time, it)."""
+    for at, png in frames:
+        p = devtools.Picture(png)
+        if p.share_like(LOADING_BEIGE) > 0.3:
+            return at, p
+    raise AssertionError("the page never showed its loading screen (%d frames)" % len(frames))
+
+
+def page_last_loading(frames, most=12):
+    """From the recorded frames, which end at the settled title: when the
+    title was first presented, and the last frames with the emblem before it
+    (up to most, oldest first). The emblem's tiles fall into place as the
+    loader advances and then hold still for the loader's last ~28 steps, so
+    these are frames of the completed emblem, the moment compared with the
+    desktop build."""
+    i = len(frames) - 1
+    while i >= 0 and settled_title(devtools.Picture(frames[i][1])):
+        i -= 1
+    title_at = frames[i + 1][0]
+    kept = []
+    # The loader's very last frame is the bare background (the loader is
+    # reset as its last step runs); a frame or two between may be neither.
+    skip = 3
+    while i >= 0 and len(kept) < most:
+        p = devtools.Picture(frames[i][1])
+        if loading_with_emblem(p):
+            kept.append(p)
+        elif kept or skip == 0:
+            break  # tiles still falling: earlier frames are further from the end
+        else:
+            skip -= 1
+        i -= 1
+    if not kept:
+        for at, png in frames:
+            p = devtools.Picture(png)
+            print("recorded frame at %.3f: beige %.3f, blue %.3f" % (at, p.share_like(LOADING_BEIGE), p.share_blue()))
+        raise AssertionError("the page went to the title without a recorded frame of the emblem")
+    return title_at, kept[::-1]
+
+
 # The names the keys below spell in the name entry (see the desktop
 # playthrough test, which spells the same).
 NAME_KEYS = [("Left", 0.4), ("Up", 0.2), ("Right", 0.4), ("Up", 0.2), ("Up", 0.2), ("Right", 0.4),
@@ -61,24 +131,44 @@ class Session:
 
     def open_to_title(self, name_prefix="", figures=False, click=True):
         """Loads the page and waits for the loading screen and then the
-        settled title; returns both pictures."""
+        settled title; returns both pictures. Every frame the page presents
+        until the title is recorded; the loading frames kept are the first
+        and the last ones with the emblem (self.loading_frames, oldest first)."""
         b = self.browser
+        b.start_cast()
         start = time.time()
         b.navigate(self.url)
-        b.wait_for("typeof Module === 'object' && !!Module.canvas", 30, "the page's script")
-        first = self.wait_picture(60, lambda s: s.share_like(LOADING_BEIGE) > 0.3, "the loading screen")
-        first_frame = time.time() - start
-        loading = self.wait_picture(60, loading_with_emblem, "the loading screen's emblem")
-        self.wait_picture(60, lambda s: s.share_like(LOADING_BEIGE) < 0.05 and not s.blank(), "the title")
-        title_at = time.time() - start
+        try:
+            b.wait_for("typeof Module === 'object' && !!Module.canvas", 30, "the page's script")
+            # Up to here the page shows its own progress bar, not the game.
+            b.wait_for("document.getElementById('loading').hidden", 60, "the program to start")
+            # The loading screen, then the title after it (the page's own
+            # panel before the program's first frame is no title).
+            end = time.time() + 60
+            looked = 0
+            loading_seen = False
+            while not (loading_seen and settled_title(devtools.Picture(b.cast[-1][1]))):
+                while not loading_seen and looked < len(b.cast):
+                    loading_seen = devtools.Picture(b.cast[looked][1]).share_like(LOADING_BEIGE) > 0.3
+                    looked += 1
+                if time.time() > end:
+                    if b.cast:
+                        self.keep(devtools.Picture(b.cast[-1][1]), name_prefix + "timeout_the_title")
+                    raise AssertionError("timed out waiting for the title (%d frames)" % len(b.cast))
+                b.pump(0.25)
+        finally:
+            frames = b.stop_cast()
+        first_at, first = page_first_loading(frames)
+        title_at, self.loading_frames = page_last_loading(frames)
+        loading = self.loading_frames[-1]
         b.pump(2.0)  # the title's art slides in
         title = b.shot()
         if figures:
             marks = b.eval("[Module.plimStarted, Module.plimFirstFrame]")
             print("figure: in the page: program started %.0f ms, first frame %.0f ms after navigation"
                   % tuple(marks))
-            print("figure: seen by the test: loading screen %.2f s, settled title %.2f s after navigation"
-                  % (first_frame, title_at))
+            print("figure: presented by the page: loading screen %.2f s, settled title %.2f s after the test "
+                  "asked for the page (%d frames recorded)" % (first_at - start, title_at - start, len(frames)))
         self.keep(first, name_prefix + "00_loading_first")
         self.keep(loading, name_prefix + "01_loading")
         self.keep(title, name_prefix + "02_title")
@@ -97,8 +187,9 @@ def expect(cond, message):
 
 
 def desktop_pictures(exe, folder, pictures):
-    """The desktop build's loading screen and settled title, read from its
-    window on the test display (scripts/test's Xvfb)."""
+    """The desktop build's completed loading screen (the last frame of it
+    caught before the title) and settled title, read from its window on the
+    test display (scripts/test's Xvfb)."""
     env = dict(os.environ, ALSOFT_DRIVERS="null")
     run = os.path.join(folder, "desktop")
     os.makedirs(run, exist_ok=True)
@@ -122,8 +213,8 @@ def desktop_pictures(exe, folder, pictures):
                 time.sleep(0.05)
             raise AssertionError("the desktop build never showed " + what)
 
-        loading = wait(60, loading_with_emblem, "its loading screen with the emblem")
-        wait(60, lambda p: p.share_like(LOADING_BEIGE) < 0.05 and not p.blank(), "its title")
+        first = wait(60, lambda p: p.share_like(LOADING_BEIGE) > 0.3, "its loading screen")
+        loading = emblem_frames(grab, 60, "the desktop build", first)[-1]
         time.sleep(2.0)
         title = grab()
         loading.save(os.path.join(pictures, "desktop_01_loading.png"))
@@ -149,13 +240,22 @@ def case_page(s):
     if s.desktop_exe and os.environ.get("DISPLAY"):
         d_loading, d_title = desktop_pictures(s.desktop_exe, s.folder, s.pictures)
         title_diff = title.difference(d_title)
-        loading_diff = loading.difference(d_loading)
-        print("figure: the title differs from the desktop build's in %.1f%% of its pixels, the loading screen in "
-              "%.1f%%" % (100 * title_diff, 100 * loading_diff))
+        # The completed emblem, compared at the same moment: of the page's
+        # last frames with the emblem, the one nearest the desktop build's
+        # last (should the page's loader have raced through its last steps,
+        # a frame or two may show tiles still falling).
+        diffs = [f.difference(d_loading) for f in s.loading_frames]
+        nearest = min(range(len(diffs)), key=diffs.__getitem__)
+        loading, loading_diff = s.loading_frames[nearest], diffs[nearest]
+        s.keep(loading, "01_loading")
+        print("figure: the title differs from the desktop build's in %.1f%% of its pixels, the completed loading "
+              "screen in %.1f%% (page frame %d of %d with the emblem; each: %s)"
+              % (100 * title_diff, 100 * loading_diff, nearest + 1, len(diffs),
+                 " ".join("%.1f%%" % (100 * d) for d in diffs)))
         expect((title.w, title.h) == (d_title.w, d_title.h), "the page's picture is %dx%d, the desktop's %dx%d"
                % (title.w, title.h, d_title.w, d_title.h))
         expect(title_diff < 0.1, "the title does not look like the desktop build's")
-        expect(loading_diff < 0.15, "the loading screen does not look like the desktop build's")
+        expect(loading_diff < 0.1, "the completed loading screen does not look like the desktop build's")
     expect(b.eval("document.querySelectorAll('canvas').length") == 1, "the page has more than one canvas")
     expect(b.eval("document.activeElement === Module.canvas"), "the canvas does not hold the keyboard focus")
     expect(b.eval("document.getElementById('loading').hidden"), "the progress bar stayed up")
@@ -173,13 +273,17 @@ def case_page(s):
     expect(not errors, "console errors: %s" % errors)
 
 
-def hop(b, before):
-    """A hop: an arrow held briefly, each direction in turn until one is
-    open. The hopper moves and the tile it lands on takes the painted
-    colour. Returns the key, the share of the picture changed, the picture."""
+def hop(b, before, tap=None):
+    """A hop: an arrow held briefly (by tap(direction) when given), each
+    direction in turn until one is open. The hopper moves and the tile it
+    lands on takes the painted colour. Returns the key, the share of the
+    picture changed, the picture."""
     changed, hopped, key = 0, before, None
     for key in ("Left", "Up", "Right", "Down"):
-        b.tap(key, hold=0.3, after=1.0)
+        if tap:
+            tap(key)
+        else:
+            b.tap(key, hold=0.3, after=1.0)
         hopped = b.shot()
         changed = hopped.difference(before, threshold=24)
         if changed > 0.002:
@@ -245,6 +349,74 @@ def case_play(s):
     b.pump(2.5)
     moving = s.keep(b.shot(), "play_07_shown")
     expect(moving.difference(still, threshold=24) > 0.0005, "the game did not go on once its tab was shown")
+    errors = b.errors()
+    expect(not errors, "console errors: %s" % errors)
+
+
+# A game controller as the browser reports one in its standard layout:
+# buttons 0 bottom face button, 9 start, 12-15 the pad's up, down, left, right.
+FAKE_PAD = """(function(){
+  var buttons = [];
+  for (var i = 0; i < 17; ++i) buttons.push({pressed: false, touched: false, value: 0});
+  window.plimPad = {id: 'Test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+                    timestamp: performance.now(), axes: [0, 0, 0, 0], buttons: buttons};
+  Object.defineProperty(navigator, 'getGamepads', {configurable: true,
+    value: function() { return [window.plimPad, null, null, null]; }});
+  window.plimPress = function(i, down) {
+    window.plimPad.buttons[i] = {pressed: down, touched: down, value: down ? 1 : 0};
+    window.plimPad.timestamp = performance.now();
+  };
+})()"""
+PAD_BUTTONS = {"fire": 0, "start": 9, "Up": 12, "Down": 13, "Left": 14, "Right": 15}
+
+
+def case_gamepad(s):
+    """A game controller (headless Chromium has none: the page's
+    navigator.getGamepads is replaced by one reporting a pad in the browser's
+    standard layout) drives the game: its fire button opens the difficulty
+    list and starts a Normal game, its direction pad hops, its start button
+    pauses."""
+    _, title = s.open_to_title(click=False)
+    b = s.browser
+    b.eval(FAKE_PAD)
+
+    def press(name, hold=0.3, after=1.0):
+        b.eval("plimPress(%d, true)" % PAD_BUTTONS[name])
+        b.pump(hold)
+        b.eval("plimPress(%d, false)" % PAD_BUTTONS[name])
+        b.pump(after)
+
+    # The pad's down and up move the title menu's marker (the column beside
+    # the entries) off "Start Game" and back: the browser's layout reaches
+    # the game's directions as they are meant.
+    marker = (150, 300, 30, 160)
+    b.pump(1.0)
+    calm = b.shot()
+    press("Down")
+    down = s.keep(b.shot(), "gamepad_00_marker_down")
+    press("Up")
+    calm = b.shot()
+    moved, back = down.difference_in(title, *marker), calm.difference_in(title, *marker)
+    print("figure: the pad's down changed %.1f%% of the marker column, its up left %.1f%% changed"
+          % (100 * moved, 100 * back))
+    expect(moved > 0.02, "the pad's down did not move the menu's marker")
+    expect(back < 0.01, "the pad's up did not bring the menu's marker back")
+    press("fire")
+    difficulty = s.wait_picture(30, lambda p: p.difference(calm) > 0.1, "the pad's fire to open the difficulty list")
+    b.pump(1.0)
+    difficulty = s.keep(b.shot(), "gamepad_01_difficulty")
+    press("fire")
+    start = s.wait_picture(30, lambda p: p.difference(difficulty) > 0.3, "the pad's fire to start the game")
+    b.pump(1.5)
+    start = s.keep(b.shot(), "gamepad_02_start")
+    key, changed, hopped = hop(b, start, press)
+    s.keep(hopped, "gamepad_03_hopped")
+    print("figure: a hop on the pad (%s) changed %.2f%% of the picture" % (key, 100 * changed))
+    expect(changed > 0.002, "no press on the pad's direction pad hopped")
+    press("start")
+    s.wait_picture(20, lambda p: p.share_dark() > 0.4, "the pad's start to pause the game")
+    b.pump(1.0)
+    s.keep(b.shot(), "gamepad_04_paused")
     errors = b.errors()
     expect(not errors, "console errors: %s" % errors)
 
@@ -346,7 +518,8 @@ def case_profile_and_report(s):
 
 def case_fullscreen(s):
     """F11 enters full screen, and a second press leaves it: one change per
-    press, the same canvas throughout."""
+    press, the same canvas throughout. Escape, with which the browser leaves
+    full screen on its own, leaves the game in step."""
     s.open_to_title()
     b = s.browser
     b.eval("window.plimChanges = 0; window.plimCanvas = Module.canvas;"
@@ -361,6 +534,32 @@ def case_fullscreen(s):
     b.pump(1.5)
     s.keep(b.shot(), "fullscreen_02_off")
     expect(b.eval("window.plimChanges") == 2, "the second press changed full screen more than once")
+
+    # The browser leaves full screen by itself on Escape: the game's own
+    # full-screen flag follows, so the next F11 enters full screen again at
+    # once (a game still believing itself in full screen would take that
+    # press to leave it, and only a second press would enter).
+    b.tap("F11", hold=0.3, after=0.2)
+    b.wait_for("!!document.fullscreenElement", 10, "full screen (third press)")
+    b.pump(1.0)
+    b.tap("Escape", hold=0.2, after=0.2)
+    b.wait_for("!document.fullscreenElement", 10, "the browser to leave full screen on Escape")
+    b.pump(1.0)
+    s.keep(b.shot(), "fullscreen_03_escaped")
+    expect(b.eval("window.plimChanges") == 4, "entering and the browser's leaving made %s changes, not 2"
+           % (b.eval("window.plimChanges") - 2))
+    b.tap("F11", hold=0.3, after=0.2)
+    end = time.time() + 5
+    while time.time() < end and not b.eval("!!document.fullscreenElement"):
+        b.pump(0.2)
+    expect(b.eval("!!document.fullscreenElement"), "after the browser left full screen, F11 did not enter it again")
+    b.pump(1.0)
+    s.keep(b.shot(), "fullscreen_04_again")
+    b.tap("F11", hold=0.3, after=0.2)
+    b.wait_for("!document.fullscreenElement", 10, "the window again (last press)")
+    b.pump(1.0)
+    expect(b.eval("window.plimChanges") == 6, "the last two presses made %s changes, not 2"
+           % (b.eval("window.plimChanges") - 4))
     expect(b.eval("document.querySelector('canvas') === window.plimCanvas"), "the canvas was replaced")
     errors = b.errors()
     expect(not errors, "console errors: %s" % errors)
@@ -438,7 +637,7 @@ def case_touch(s):
 
 
 CASES = {"page": case_page, "audio": case_audio, "nogl": case_nogl, "touch": case_touch, "play": case_play, "profile_and_report": case_profile_and_report,
-         "fullscreen": case_fullscreen, "quit": case_quit}
+         "fullscreen": case_fullscreen, "quit": case_quit, "gamepad": case_gamepad}
 
 
 def main():

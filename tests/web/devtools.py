@@ -108,6 +108,7 @@ class Browser:
             raise RuntimeError("chromium did not start its DevTools endpoint")
         self.http = "http://" + ws_url.split("/")[2]
         self.events = []
+        self.cast = None
         self.next_id = 0
         self.ws = None
         self.attach()
@@ -151,8 +152,34 @@ class Browser:
                     raise RuntimeError("%s: %s" % (method, msg["error"]))
                 return msg.get("result", {})
             if "method" in msg:
-                self.events.append(msg)
+                self._event(msg)
         raise RuntimeError(method + " timed out")
+
+    def _event(self, msg):
+        if msg["method"] != "Page.screencastFrame":
+            self.events.append(msg)
+            return
+        # Each frame is acknowledged at once: the browser sends the next one
+        # only then.
+        p = msg["params"]
+        if self.cast is not None:
+            self.cast.append((p.get("metadata", {}).get("timestamp", 0.0), base64.b64decode(p["data"])))
+        self.next_id += 1
+        self.ws.send(json.dumps({"id": self.next_id, "method": "Page.screencastFrameAck",
+                                 "params": {"sessionId": p["sessionId"]}}))
+
+    def start_cast(self):
+        """Starts recording every frame the page presents (PNGs with the
+        wall-clock time of their presentation): far more of them than
+        screenshots one by one can catch."""
+        self.cast = []
+        self.send("Page.startScreencast", {"format": "png", "everyNthFrame": 1})
+
+    def stop_cast(self):
+        """Stops recording; returns [(seconds since the epoch, png bytes)]."""
+        self.send("Page.stopScreencast")
+        frames, self.cast = self.cast, None
+        return frames
 
     def pump(self, seconds):
         """Lets time pass while collecting events."""
@@ -164,7 +191,7 @@ class Browser:
             except websocket.WebSocketTimeoutException:
                 break
             if "method" in msg:
-                self.events.append(msg)
+                self._event(msg)
 
     def eval(self, expression, await_promise=False):
         r = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
