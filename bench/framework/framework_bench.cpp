@@ -12,6 +12,7 @@
 #include "engine/app/app.h"
 #include "engine/app/glfwgame.h"
 #include "engine/audio/audio.h"
+#include "engine/graphics/gl_graphics.h"
 #include "engine/graphics/graphics.h"
 #include "engine/input/input.h"
 #include "framework/uzar.h"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/app/app.h"
+#include "engine/graphics/gl_graphics.h"
 #include "engine/graphics/graphics.h"
 #include "framework/uzar.h"
 #include "game/enemies.h"
@@ -110,7 +111,7 @@ void BM_PlayFrameReplay(benchmark::State &state) {
         FullScene();
         host->Update();
         gxtkGraphics renderer;
-        gxtkGraphics *headless = bb_graphics_device;
+        bbGraphicsDevice *headless = bb_graphics_device;
         bb_graphics_device = &renderer;
         for (auto _ : state) {
             renderer.BeginRender();

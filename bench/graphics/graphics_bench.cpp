@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/app/glfwgame.h"
+#include "engine/graphics/gl_graphics.h"
 #include "engine/graphics/graphics.h"
 #include "bench/support/ratio_reporter.h"
 #include "gl_spy.h"

@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/graphics/graphics.h"
+#include "engine/graphics/headless.h"
 #include "engine/input/input.h"
 
 c_App *bb_app__app = nullptr;
@@ -56,7 +57,10 @@ int c_App::p_OnBack() { bb_app_EndApp(); }
 c_GameDelegate *c_GameDelegate::m_new() { return this; }
 
 void c_GameDelegate::StartGame() {
-    m__graphics = new gxtkGraphics();
+    // The game object knows the platform's graphics; a headless one has
+    // none, and the game draws through a device that shows nothing.
+    m__graphics = bb_app__game ? bb_app__game->CreateGraphicsDevice() : nullptr;
+    if (!m__graphics) m__graphics = new bbHeadlessGraphics();
     bb_graphics_device = m__graphics;
     bb_graphics_SetFont(nullptr, 32);
     // The game object knows the platform's sound output; a headless one has

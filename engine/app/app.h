@@ -4,7 +4,7 @@
 
 #include "engine/app/bbgame.h"
 
-class gxtkGraphics;
+class bbGraphicsDevice;
 class bbAudioDevice;
 class c_InputDevice;
 
@@ -37,7 +37,7 @@ public:
     void MotionEvent(int event, int data, float x, float y, float z) override;
     void DiscardGraphics() override;
 
-    gxtkGraphics *m__graphics = nullptr;
+    bbGraphicsDevice *m__graphics = nullptr;
     bbAudioDevice *m__audio = nullptr;
     c_InputDevice *m__input = nullptr;
 };

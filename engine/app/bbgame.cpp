@@ -68,6 +68,7 @@ unsigned char *BBGame::LoadData(String path, int *length) {
 unsigned char *BBGame::LoadImageData(String, int *, int *, int *) { return nullptr; }
 unsigned char *BBGame::LoadAudioData(String, int *, int *, int *, int *) { return nullptr; }
 bbAudioDevice *BBGame::CreateAudioDevice() { return nullptr; }
+bbGraphicsDevice *BBGame::CreateGraphicsDevice() { return nullptr; }
 
 void BBGame::Die(ThrowableObject *) {
     bbFatal("Vantor Runtime Error : Uncaught Vantor Exception", bbFatalEnd::ExitMinusOne);

@@ -14,6 +14,7 @@
 extern int glfwGraphicsSeq;
 
 class bbAudioDevice;
+class bbGraphicsDevice;
 
 // Event codes between the game object and its delegate.
 struct c_BBGameEvent {
@@ -110,6 +111,10 @@ public:
     // The platform's sound output for the delegate to play through, owned by
     // the caller; null (the default) when there is none.
     virtual bbAudioDevice *CreateAudioDevice();
+    // The platform's graphics device for the delegate to draw through, owned
+    // by the caller; null (the default) when there is none, and the delegate
+    // then draws through the headless device.
+    virtual bbGraphicsDevice *CreateGraphicsDevice();
     [[noreturn]] virtual void Die(ThrowableObject *exception);
     virtual void gc_collect();
 

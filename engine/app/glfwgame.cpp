@@ -13,6 +13,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/files/files.h"
+#include "engine/graphics/gl_graphics.h"
 #include "engine/graphics/graphics.h"
 
 BBGlfwGame *BBGlfwGame::_glfwGame = nullptr;
@@ -229,3 +230,5 @@ unsigned char *BBGlfwGame::LoadAudioData(String path, int *length, int *channels
 
 bbAudioDevice *BBGlfwGame::CreateAudioDevice() { return new gxtkAudio();
 }
+
+bbGraphicsDevice *BBGlfwGame::CreateGraphicsDevice() { return new gxtkGraphics(); }

@@ -42,6 +42,8 @@ public:
     unsigned char *LoadAudioData(String path, int *length, int *channels, int *format, int *hertz) override;
     // The OpenAL device.
     bbAudioDevice *CreateAudioDevice() override;
+    // The OpenGL device.
+    bbGraphicsDevice *CreateGraphicsDevice() override;
 
     // Input: key translation, window callbacks and controllers.
     static int TransKey(int key);

@@ -6,8 +6,10 @@
 #include "engine/files/files.h"
 #include "engine/graphics/turn.h"
 
-gxtkGraphics *bb_graphics_device = nullptr;
-gxtkGraphics *bb_graphics_renderDevice = nullptr;
+bbGraphicsDevice::~bbGraphicsDevice() = default;
+
+bbGraphicsDevice *bb_graphics_device = nullptr;
+bbGraphicsDevice *bb_graphics_renderDevice = nullptr;
 c_GraphicsContext *bb_graphics_context = (new c_GraphicsContext)->m_new();
 
 void bb_graphics_Init() {
@@ -114,7 +116,7 @@ int c_GraphicsContext::p_Validate() {
     return 0;
 }
 
-int bb_graphics_SetGraphicsDevice(gxtkGraphics *device) {
+int bb_graphics_SetGraphicsDevice(bbGraphicsDevice *device) {
     bb_graphics_device = device;
     return 0;
 }
@@ -291,13 +293,13 @@ int bb_graphics_EndRender() {
 
 namespace {
 
-gxtkGraphics *ValidatedDevice() {
+bbGraphicsDevice *ValidatedDevice() {
     if (bb_graphics_renderDevice) bb_graphics_context->p_Validate();
     return bb_graphics_renderDevice;
 }
 
 // Draws one frame with its top-left corner at (x, y).
-void DrawFrame(gxtkGraphics *device, c_Image *image, float x, float y, int frame) {
+void DrawFrame(bbGraphicsDevice *device, c_Image *image, float x, float y, int frame) {
     if (image->m_flags & c_Image::WholeSurface) {
         device->DrawSurface(image->m_surface, x, y);
     } else {
@@ -309,22 +311,22 @@ void DrawFrame(gxtkGraphics *device, c_Image *image, float x, float y, int frame
 }  // namespace
 
 int bb_graphics_DrawRect(float x, float y, float w, float h) {
-    if (gxtkGraphics *device = ValidatedDevice()) device->DrawRect(x, y, w, h);
+    if (bbGraphicsDevice *device = ValidatedDevice()) device->DrawRect(x, y, w, h);
     return 0;
 }
 
 int bb_graphics_DrawLine(float x1, float y1, float x2, float y2) {
-    if (gxtkGraphics *device = ValidatedDevice()) device->DrawLine(x1, y1, x2, y2);
+    if (bbGraphicsDevice *device = ValidatedDevice()) device->DrawLine(x1, y1, x2, y2);
     return 0;
 }
 
 int bb_graphics_DrawOval(float x, float y, float w, float h) {
-    if (gxtkGraphics *device = ValidatedDevice()) device->DrawOval(x, y, w, h);
+    if (bbGraphicsDevice *device = ValidatedDevice()) device->DrawOval(x, y, w, h);
     return 0;
 }
 
 int bb_graphics_DrawPoly(Array<float> verts) {
-    if (gxtkGraphics *device = ValidatedDevice()) device->DrawPoly(verts);
+    if (bbGraphicsDevice *device = ValidatedDevice()) device->DrawPoly(verts);
     return 0;
 }
 
@@ -342,7 +344,7 @@ bool HasImage(const char *operation, const c_Image *image) {
 
 int bb_graphics_DrawPoly2(Array<float> verts, c_Image *image, int frame) {
     if (!HasImage("DrawPoly2", image)) return 0;
-    if (gxtkGraphics *device = ValidatedDevice()) {
+    if (bbGraphicsDevice *device = ValidatedDevice()) {
         const c_Frame *f = image->m_frames[frame];
         device->DrawPoly2(verts, image->m_surface, f->m_x, f->m_y);
     }
@@ -351,7 +353,7 @@ int bb_graphics_DrawPoly2(Array<float> verts, c_Image *image, int frame) {
 
 int bb_graphics_DrawImage(c_Image *image, float x, float y, int frame) {
     if (!HasImage("DrawImage", image)) return 0;
-    if (gxtkGraphics *device = ValidatedDevice())
+    if (bbGraphicsDevice *device = ValidatedDevice())
         DrawFrame(device, image, x - image->m_handleX, y - image->m_handleY, frame);
     return 0;
 }
@@ -401,7 +403,7 @@ int bb_graphics_DrawImage2(c_Image *image, float x, float y, float rotation, flo
     m = Compose(m, turn.cos, -turn.sin, turn.sin, turn.cos, 0, 0);
     m = Compose(m, scaleX, 0, 0, scaleY, 0, 0);
     m = Compose(m, 1, 0, 0, 1, -image->m_handleX, -image->m_handleY);
-    gxtkGraphics *device = bb_graphics_renderDevice;
+    bbGraphicsDevice *device = bb_graphics_renderDevice;
     device->SetMatrix(m.a, m.b, m.c, m.d, m.tx, m.ty);
     DrawFrame(device, image, 0, 0, frame);
     // The pop: the outer transform again, not yet handed to the renderer.

@@ -1,7 +1,7 @@
 // The graphics module: the application's drawing interface. One drawing
 // context holds the transform (with a matrix stack), colour, alpha, blend and
 // scissor; images are framed sprite sheets over a surface. Every drawing call
-// is forwarded to the renderer, which is only reachable between
+// is forwarded to the graphics device, which is only reachable between
 // bb_graphics_BeginRender and bb_graphics_EndRender.
 #pragma once
 
@@ -74,14 +74,14 @@ public:
     Array<float> m_matrixStack{Array<float>(192)};
 };
 
-extern gxtkGraphics *bb_graphics_device;
-extern gxtkGraphics *bb_graphics_renderDevice;
+extern bbGraphicsDevice *bb_graphics_device;
+extern bbGraphicsDevice *bb_graphics_renderDevice;
 extern c_GraphicsContext *bb_graphics_context;
 
 // Gives the module its initial state: no device, a fresh context.
 void bb_graphics_Init();
 
-int bb_graphics_SetGraphicsDevice(gxtkGraphics *device);
+int bb_graphics_SetGraphicsDevice(bbGraphicsDevice *device);
 int bb_graphics_BeginRender();
 int bb_graphics_EndRender();
 

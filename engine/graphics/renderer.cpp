@@ -1,19 +1,16 @@
+// The renderer's device-neutral half: vertex building and batching, and the
+// loading of surfaces. Nothing here names a graphics library.
 #include "engine/graphics/renderer.h"
-
-#define GL_GLEXT_PROTOTYPES
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
 
+#include "engine/app/bbgame.h"
 #include "engine/graphics/surface.h"
-
 // The packed colour is written as one 32-bit value but read by the driver as
 // four bytes R, G, B, A.
 static_assert(std::endian::native == std::endian::little);
@@ -48,6 +45,13 @@ int OvalSegments(float radiusSum) {
     return segments & ~3;
 }
 
+bool RowsInside(int length, int offset, int w, int h, int pitch) {
+    const long long first = static_cast<long long>(offset) + std::min(0LL, static_cast<long long>(h - 1) * pitch);
+    const long long last =
+        static_cast<long long>(offset) + std::max(0LL, static_cast<long long>(h - 1) * pitch) + w - 1;
+    return first >= 0 && last < length;
+}
+
 }  // namespace gxtk
 
 using gxtk::kMaxVertices;
@@ -74,7 +78,7 @@ bool HasSurface(const char *operation, const gxtkSurface *surface) {
 
 }  // namespace
 
-gxtkGraphics::gxtkGraphics() {
+gxtkRenderer::gxtkRenderer() {
     ReadWindowSize();
     for (int quad = 0; quad < kMaxVertices / 4; ++quad) {
         std::uint16_t *index = _quadIndexTable + quad * 6;
@@ -89,48 +93,26 @@ gxtkGraphics::gxtkGraphics() {
 }
 
 // The game object's window is the one the renderer draws into.
-void gxtkGraphics::ReadWindowSize() {
+void gxtkRenderer::ReadWindowSize() {
     _width = 0;
     _height = 0;
     if (BBGame *game = BBGame::Game()) game->GetWindowSize(&_width, &_height);
 }
 
-int gxtkGraphics::Width() { return _width; }
-int gxtkGraphics::Height() { return _height; }
+int gxtkRenderer::Width() { return _width; }
+int gxtkRenderer::Height() { return _height; }
 
-int gxtkGraphics::BeginRender() {
-    ReadWindowSize();
-    glViewport(0, 0, _width, _height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, _width, _height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    _buffersReady = MakeBuffers();
-    PointArraysAt(false);
-
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_TEXTURE_2D);
-
-    _batchCount = 0;
-    return 1;
-}
-
-int gxtkGraphics::EndRender() {
+int gxtkRenderer::EndRender() {
     Flush();
     return 0;
 }
 
-int gxtkGraphics::DiscardGraphics() { return 0; }
+int gxtkRenderer::DiscardGraphics() { return 0; }
 
-gxtkVertex *gxtkGraphics::Begin(int kind, int count, gxtkSurface *surface) {
+gxtkVertex *gxtkRenderer::Begin(int kind, int count, gxtkSurface *surface) {
     if (kind != _batchKind || surface != _batchSurface || _batchCount + count > kMaxVertices) {
         Flush();
+        if (surface && surface != _batchSurface) PrepareSurface(*surface);
         _batchKind = kind;
         _batchSurface = surface;
     }
@@ -139,98 +121,19 @@ gxtkVertex *gxtkGraphics::Begin(int kind, int count, gxtkSurface *surface) {
     return first;
 }
 
-// Large batches go to the driver through a buffer object when the context has
-// one: the same bytes in the same layout, handed over in one copy. Streamed
-// from client memory, the driver stages every large batch in storage of its
-// own, fresh each time. Small batches are cheaper from client memory, where
-// the driver packs many of them into storage it keeps reusing.
-bool gxtkGraphics::MakeBuffers() {
-#ifdef __EMSCRIPTEN__
-    // WebGL's fixed-function emulation draws client arrays only with client
-    // indices: with the index buffer bound, small batches from client memory
-    // would vanish. It copies both into buffers of its own anyway.
-    return false;
-#endif
-    const int seq = gxtk::ContextSeq();
-    if (seq == 0) return false;
-    if (_buffersSeq != seq) {
-        // Buffers of an older context died with it.
-        _buffersSeq = seq;
-        GLuint names[2] = {0, 0};
-        glGenBuffers(2, names);
-        _vertexBuffer = names[0];
-        _indexBuffer = names[1];
-        if (_indexBuffer) {
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_quadIndexTable), _quadIndexTable, GL_STATIC_DRAW);
-        }
-    }
-    if (!_vertexBuffer || !_indexBuffer) return false;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-    return true;
-}
-
-void gxtkGraphics::PointArraysAt(bool buffer) {
-    glBindBuffer(GL_ARRAY_BUFFER, buffer ? _vertexBuffer : 0);
-    // In a buffer object the pointers are offsets.
-    const std::uintptr_t base = buffer ? 0 : reinterpret_cast<std::uintptr_t>(_vertices);
-    glVertexPointer(2, GL_FLOAT, sizeof(gxtkVertex), reinterpret_cast<const void *>(base + offsetof(gxtkVertex, x)));
-    glTexCoordPointer(2, GL_FLOAT, sizeof(gxtkVertex), reinterpret_cast<const void *>(base + offsetof(gxtkVertex, u)));
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(gxtkVertex),
-                   reinterpret_cast<const void *>(base + offsetof(gxtkVertex, color)));
-    _arraysInBuffer = buffer;
-}
-
-void gxtkGraphics::Flush() {
-    const int count = _batchCount;
-    if (count == 0) return;
-    const bool streamed = _buffersReady && count >= kStreamedBatch;
-    if (streamed != _arraysInBuffer) PointArraysAt(streamed);
-    if (streamed) {
-        // Whole-buffer replacement lets the driver hand out fresh storage
-        // instead of waiting for the last draw. The size goes up in powers of
-        // two, so the storage it recycles comes in a handful of sizes; what
-        // lies past the batch is never drawn.
-        int upload = kStreamedBatch;
-        while (upload < count) upload *= 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload * sizeof(gxtkVertex)), _vertices,
-                     GL_STREAM_DRAW);
-    }
-    if (_batchSurface) {
-        glEnable(GL_TEXTURE_2D);
-        _batchSurface->Bind();
-    }
-    switch (_batchKind) {
-    case gxtk::BatchPoints: glDrawArrays(GL_POINTS, 0, count); break;
-    case gxtk::BatchLines: glDrawArrays(GL_LINES, 0, count); break;
-    case gxtk::BatchTriangles: glDrawArrays(GL_TRIANGLES, 0, count); break;
-    case gxtk::BatchQuads:
-        glDrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_SHORT,
-                       _buffersReady ? nullptr : _quadIndexTable);
-        break;
-    default:
-        // Each polygon (or oval) is its own fan of _batchKind vertices.
-        for (int first = 0; first < count; first += _batchKind) glDrawArrays(GL_TRIANGLE_FAN, first, _batchKind);
-        break;
-    }
-    if (_batchSurface) glDisable(GL_TEXTURE_2D);
+void gxtkRenderer::Flush() {
+    if (_batchCount == 0) return;
+    Submit();
     _batchCount = 0;
 }
 
-int gxtkGraphics::Cls(float r, float g, float b) {
-    _batchCount = 0;
-    glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    return 0;
-}
-
-int gxtkGraphics::SetAlpha(float alpha) {
+int gxtkRenderer::SetAlpha(float alpha) {
     _alpha = alpha;
     _packedColor = gxtk::PackColor(_colorR, _colorG, _colorB, _alpha);
     return 0;
 }
 
-int gxtkGraphics::SetColor(float r, float g, float b) {
+int gxtkRenderer::SetColor(float r, float g, float b) {
     _colorR = r;
     _colorG = g;
     _colorB = b;
@@ -238,37 +141,7 @@ int gxtkGraphics::SetColor(float r, float g, float b) {
     return 0;
 }
 
-int gxtkGraphics::SetBlend(int blend) {
-    Flush();
-    if (blend == 1)
-        glBlendFunc(GL_ONE, GL_ONE);
-    else
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    return 0;
-}
-
-namespace {
-
-// OpenGL counts rows from the bottom: the first row of a rectangle whose top
-// is y rows below the top of a window of the given height.
-GLint BottomRow(int height, int y, int h) {
-    return static_cast<GLint>(std::clamp<long long>(static_cast<long long>(height) - y - h, INT_MIN, INT_MAX));
-}
-
-}  // namespace
-
-int gxtkGraphics::SetScissor(int x, int y, int w, int h) {
-    Flush();
-    if (x == 0 && y == 0 && w == _width && h == _height) {
-        glDisable(GL_SCISSOR_TEST);
-        return 0;
-    }
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(x, BottomRow(_height, y, h), w, h);
-    return 0;
-}
-
-int gxtkGraphics::SetMatrix(float a, float b, float c, float d, float tx, float ty) {
+int gxtkRenderer::SetMatrix(float a, float b, float c, float d, float tx, float ty) {
     _a = a;
     _b = b;
     _c = c;
@@ -279,7 +152,7 @@ int gxtkGraphics::SetMatrix(float a, float b, float c, float d, float tx, float 
     return 0;
 }
 
-void gxtkGraphics::Put(gxtkVertex *v, float x, float y) const {
+void gxtkRenderer::Put(gxtkVertex *v, float x, float y) const {
     if (_transformed) {
         v->x = x * _a + y * _c + _tx;
         v->y = x * _b + y * _d + _ty;
@@ -290,14 +163,14 @@ void gxtkGraphics::Put(gxtkVertex *v, float x, float y) const {
     v->color = _packedColor;
 }
 
-void gxtkGraphics::PutQuad(gxtkVertex *v, float x, float y, float w, float h) const {
+void gxtkRenderer::PutQuad(gxtkVertex *v, float x, float y, float w, float h) const {
     Put(v + 0, x, y);
     Put(v + 1, x + w, y);
     Put(v + 2, x + w, y + h);
     Put(v + 3, x, y + h);
 }
 
-int gxtkGraphics::DrawPoint(float x, float y) {
+int gxtkRenderer::DrawPoint(float x, float y) {
     gxtkVertex *v = Begin(gxtk::BatchPoints, 1, nullptr);
     Put(v, x, y);
     // Through the centre of the pixel.
@@ -306,7 +179,7 @@ int gxtkGraphics::DrawPoint(float x, float y) {
     return 0;
 }
 
-int gxtkGraphics::DrawLine(float x1, float y1, float x2, float y2) {
+int gxtkRenderer::DrawLine(float x1, float y1, float x2, float y2) {
     gxtkVertex *v = Begin(gxtk::BatchLines, 2, nullptr);
     Put(v + 0, x1, y1);
     Put(v + 1, x2, y2);
@@ -317,12 +190,12 @@ int gxtkGraphics::DrawLine(float x1, float y1, float x2, float y2) {
     return 0;
 }
 
-int gxtkGraphics::DrawRect(float x, float y, float w, float h) {
+int gxtkRenderer::DrawRect(float x, float y, float w, float h) {
     PutQuad(Begin(gxtk::BatchQuads, 4, nullptr), x, y, w, h);
     return 0;
 }
 
-int gxtkGraphics::DrawOval(float x, float y, float w, float h) {
+int gxtkRenderer::DrawOval(float x, float y, float w, float h) {
     const float rx = w * 0.5f;
     const float ry = h * 0.5f;
     const float cx = x + rx;
@@ -343,7 +216,7 @@ int gxtkGraphics::DrawOval(float x, float y, float w, float h) {
     return 0;
 }
 
-int gxtkGraphics::DrawPoly(Array<float> verts) {
+int gxtkRenderer::DrawPoly(Array<float> verts) {
     const int n = verts.Length() / 2;
     if (!PolygonFits("DrawPoly", n)) return 0;
     const float *xy = verts.Data();
@@ -352,7 +225,7 @@ int gxtkGraphics::DrawPoly(Array<float> verts) {
     return 0;
 }
 
-int gxtkGraphics::DrawPoly2(Array<float> verts, gxtkSurface *surface, int srcX, int srcY) {
+int gxtkRenderer::DrawPoly2(Array<float> verts, gxtkSurface *surface, int srcX, int srcY) {
     const int n = verts.Length() / 4;
     if (!PolygonFits("DrawPoly2", n) || !HasSurface("DrawPoly2", surface)) return 0;
     const float *xyuv = verts.Data();
@@ -381,7 +254,7 @@ void SetQuadTexCoords(gxtkVertex *v, float u0, float v0, float u1, float v1) {
 
 }  // namespace
 
-int gxtkGraphics::DrawSurface(gxtkSurface *surface, float x, float y) {
+int gxtkRenderer::DrawSurface(gxtkSurface *surface, float x, float y) {
     if (!HasSurface("DrawSurface", surface)) return 0;
     const auto w = static_cast<float>(surface->_width);
     const auto h = static_cast<float>(surface->_height);
@@ -391,7 +264,7 @@ int gxtkGraphics::DrawSurface(gxtkSurface *surface, float x, float y) {
     return 0;
 }
 
-int gxtkGraphics::DrawSurface2(gxtkSurface *surface, float x, float y, int srcX, int srcY, int srcW, int srcH) {
+int gxtkRenderer::DrawSurface2(gxtkSurface *surface, float x, float y, int srcX, int srcY, int srcW, int srcH) {
     if (!HasSurface("DrawSurface2", surface)) return 0;
     gxtkVertex *v = Begin(gxtk::BatchQuads, 4, surface);
     PutQuad(v, x, y, static_cast<float>(srcW), static_cast<float>(srcH));
@@ -402,42 +275,7 @@ int gxtkGraphics::DrawSurface2(gxtkSurface *surface, float x, float y, int srcX,
     return 0;
 }
 
-namespace {
-
-// True when rows of w elements, pitch apart, starting at offset, all lie
-// inside an array of the given length.
-bool RowsInside(int length, int offset, int w, int h, int pitch) {
-    const long long first = static_cast<long long>(offset) + std::min(0LL, static_cast<long long>(h - 1) * pitch);
-    const long long last =
-        static_cast<long long>(offset) + std::max(0LL, static_cast<long long>(h - 1) * pitch) + w - 1;
-    return first >= 0 && last < length;
-}
-
-}  // namespace
-
-int gxtkGraphics::ReadPixels(Array<int> pixels, int x, int y, int w, int h, int offset, int pitch) {
-    Flush();
-    if (w <= 0 || h <= 0) return 0;
-    if (!RowsInside(pixels.Length(), offset, w, h, pitch)) bbArrayIndexError();
-    std::vector<std::uint32_t> buffer(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-#ifdef __EMSCRIPTEN__
-    // WebGL reads only RGBA bytes: swap red and blue into the BGRA order.
-    glReadPixels(x, BottomRow(_height, y, h), w, h, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
-    for (std::uint32_t &p : buffer) p = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
-#else
-    glReadPixels(x, BottomRow(_height, y, h), w, h, GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
-#endif
-    // OpenGL returns the bottom row first.
-    int *out = pixels.Data();
-    for (int row = 0; row < h; ++row) {
-        const std::uint32_t *src = buffer.data() + static_cast<std::size_t>(h - 1 - row) * static_cast<std::size_t>(w);
-        int *dst = out + offset + static_cast<long long>(row) * pitch;
-        for (int col = 0; col < w; ++col) dst[col] = static_cast<int>(src[col]);
-    }
-    return 0;
-}
-
-int gxtkGraphics::WritePixels2(gxtkSurface *surface, Array<int> pixels, int x, int y, int w, int h, int offset,
+int gxtkRenderer::WritePixels2(gxtkSurface *surface, Array<int> pixels, int x, int y, int w, int h, int offset,
                                int pitch) {
     if (!HasSurface("WritePixels2", surface) || w <= 0 || h <= 0) return 0;
     if (surface->_depth != 4) {
@@ -447,7 +285,7 @@ int gxtkGraphics::WritePixels2(gxtkSurface *surface, Array<int> pixels, int x, i
         });
         return 0;
     }
-    if (!RowsInside(pixels.Length(), offset, w, h, pitch)) bbArrayIndexError();
+    if (!gxtk::RowsInside(pixels.Length(), offset, w, h, pitch)) bbArrayIndexError();
     surface->SetSubData(x, y, w, h, reinterpret_cast<const std::uint32_t *>(pixels.Data()) + offset, pitch);
     return 0;
 }

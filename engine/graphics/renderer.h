@@ -1,17 +1,16 @@
-// The 2D renderer: fixed-function OpenGL with client arrays. Every primitive
-// is written, already transformed and coloured, into one preallocated vertex
-// buffer; the buffer goes to the driver only when the kind of primitive or the
+// The 2D renderer every device shares: each primitive is written, already
+// transformed and coloured, into one preallocated vertex buffer, and the
+// buffer goes to the device (Submit) only when the kind of primitive or the
 // texture changes, when it is full, or when blend, scissor or a pixel read
-// need the pending primitives on screen first.
+// need the pending primitives on screen first. What a device does with a
+// batch, and everything that touches the screen, is the device's own.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/runtime/runtime.h"
+#include "engine/graphics/device.h"
 
-class gxtkSurface;
-
-// One vertex as the driver reads it: 20 bytes, the stride of all three client
+// One vertex as the devices read it: 20 bytes, the stride of all three
 // arrays. The colour is four bytes R, G, B, A in memory order.
 struct gxtkVertex {
     float x, y;
@@ -50,46 +49,45 @@ std::uint32_t PackColor(float r, float g, float b, float alpha);
 // sum: at least 12, at most 1024, otherwise rounded down to a multiple of 4.
 int OvalSegments(float radiusSum);
 
+// True when rows of w elements, pitch apart, starting at offset, all lie
+// inside an array of the given length.
+bool RowsInside(int length, int offset, int w, int h, int pitch);
+
 }  // namespace gxtk
 
-class gxtkGraphics : public Object {
+class gxtkRenderer : public bbGraphicsDevice {
 public:
-    gxtkGraphics();
+    gxtkRenderer();
 
-    virtual int Width();
-    virtual int Height();
-    virtual int BeginRender();
-    virtual int EndRender();
-    virtual int DiscardGraphics();
+    int Width() override;
+    int Height() override;
+    int EndRender() override;
+    int DiscardGraphics() override;
 
-    virtual gxtkSurface *LoadSurface(String path);
-    virtual gxtkSurface *CreateSurface(int width, int height);
-    virtual bool LoadSurface__UNSAFE__(gxtkSurface *surface, String path);
+    gxtkSurface *LoadSurface(String path) override;
+    gxtkSurface *CreateSurface(int width, int height) override;
+    bool LoadSurface__UNSAFE__(gxtkSurface *surface, String path) override;
 
-    virtual int Cls(float r, float g, float b);
-    virtual int SetAlpha(float alpha);
-    virtual int SetColor(float r, float g, float b);
-    virtual int SetBlend(int blend);
-    virtual int SetScissor(int x, int y, int w, int h);
-    virtual int SetMatrix(float a, float b, float c, float d, float tx, float ty);
+    int SetAlpha(float alpha) override;
+    int SetColor(float r, float g, float b) override;
+    int SetMatrix(float a, float b, float c, float d, float tx, float ty) override;
 
-    virtual int DrawPoint(float x, float y);
-    virtual int DrawRect(float x, float y, float w, float h);
-    virtual int DrawLine(float x1, float y1, float x2, float y2);
-    virtual int DrawOval(float x, float y, float w, float h);
-    virtual int DrawPoly(Array<float> verts);
-    virtual int DrawPoly2(Array<float> verts, gxtkSurface *surface, int srcX, int srcY);
-    virtual int DrawSurface(gxtkSurface *surface, float x, float y);
-    virtual int DrawSurface2(gxtkSurface *surface, float x, float y, int srcX, int srcY, int srcW, int srcH);
+    int DrawPoint(float x, float y) override;
+    int DrawRect(float x, float y, float w, float h) override;
+    int DrawLine(float x1, float y1, float x2, float y2) override;
+    int DrawOval(float x, float y, float w, float h) override;
+    int DrawPoly(Array<float> verts) override;
+    int DrawPoly2(Array<float> verts, gxtkSurface *surface, int srcX, int srcY) override;
+    int DrawSurface(gxtkSurface *surface, float x, float y) override;
+    int DrawSurface2(gxtkSurface *surface, float x, float y, int srcX, int srcY, int srcW, int srcH) override;
 
-    virtual int ReadPixels(Array<int> pixels, int x, int y, int w, int h, int offset, int pitch);
-    virtual int WritePixels2(gxtkSurface *surface, Array<int> pixels, int x, int y, int w, int h, int offset,
-                             int pitch);
+    int WritePixels2(gxtkSurface *surface, Array<int> pixels, int x, int y, int w, int h, int offset,
+                     int pitch) override;
 
     // Makes room for count vertices of the given kind and texture, flushing
     // first when they cannot join the pending batch; returns where to write.
     gxtkVertex *Begin(int kind, int count, gxtkSurface *surface);
-    // Draws the pending batch, if any, and empties it.
+    // Hands the pending batch, if any, to the device and empties it.
     void Flush();
 
     // The pending batch, for inspection.
@@ -101,6 +99,18 @@ public:
     const gxtkVertex *Vertices() const { return _vertices; }
 
 protected:
+    // Draws the pending batch: _batchCount vertices of _batchKind, textured
+    // from _batchSurface when there is one. Called with at least one vertex;
+    // the batch is emptied afterwards.
+    virtual void Submit() = 0;
+    // Called when a batch of a different surface starts, before its texture
+    // coordinates are worked out: a device whose textures can be padded
+    // makes the surface's texture now, so that its scales are those of the
+    // texture it will draw from.
+    virtual void PrepareSurface(gxtkSurface &) {}
+    // Reads the window size from the game object (0 x 0 without one).
+    void ReadWindowSize();
+
     int _width = 0, _height = 0;
     std::uint32_t _packedColor = 0;
     float _colorR = 0, _colorG = 0, _colorB = 0;
@@ -114,22 +124,6 @@ protected:
     gxtkSurface *_batchSurface = nullptr;
 
 private:
-    // Batches of at least this many vertices are streamed through the
-    // vertex buffer.
-    static constexpr int kStreamedBatch = 256;
-
-    unsigned _vertexBuffer = 0, _indexBuffer = 0;
-    int _buffersSeq = -1;
-    bool _buffersReady = false;
-    bool _arraysInBuffer = false;
-
-    void ReadWindowSize();
-    // Makes this context's vertex and index buffers if it has none yet and
-    // binds the index buffer; false when the context cannot have them (the
-    // client arrays and the index table in memory serve).
-    bool MakeBuffers();
-    // Points the client arrays at the vertex buffer or at _vertices.
-    void PointArraysAt(bool buffer);
     // Writes one vertex at (x, y) through the current transform.
     void Put(gxtkVertex *v, float x, float y) const;
     void PutQuad(gxtkVertex *v, float x, float y, float w, float h) const;

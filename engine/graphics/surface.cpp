@@ -1,7 +1,5 @@
 #include "engine/graphics/surface.h"
 
-#include <GL/gl.h>
-
 #include <array>
 #include <climits>
 #include <cstdio>
@@ -49,10 +47,10 @@ int ContextSeq() {
 
 int FormatForDepth(int depth) {
     switch (depth) {
-    case 1: return GL_LUMINANCE;
-    case 2: return GL_LUMINANCE_ALPHA;
-    case 3: return GL_RGB;
-    case 4: return GL_RGBA;
+    case 1: return kFormatLuminance;
+    case 2: return kFormatLuminanceAlpha;
+    case 3: return kFormatRgb;
+    case 4: return kFormatRgba;
     default: return 0;
     }
 }
@@ -121,21 +119,22 @@ unsigned char *DecodePng(const unsigned char *bytes, std::size_t size, int *widt
 
 }  // namespace gxtk
 
+namespace {
+
+gxtkTextureStore *g_textures = nullptr;
+
+}  // namespace
+
+gxtkTextureStore::~gxtkTextureStore() = default;
+
+void gxtk::UseTextureStore(gxtkTextureStore *store) { g_textures = store; }
+
 gxtkSurface::gxtkSurface() = default;
 
 gxtkSurface::~gxtkSurface() { Discard(); }
 
-// A texture of an older context died with it; only one of the current
-// context can (and must) be deleted.
-void gxtkSurface::ReleaseTexture() {
-    if (_contextSeq >= 0 && _contextSeq == gxtk::ContextSeq()) {
-        glDeleteTextures(1, &_texture);
-        _contextSeq = -1;
-    }
-}
-
 int gxtkSurface::Discard() {
-    ReleaseTexture();
+    if (g_textures && _contextSeq >= 0) g_textures->Release(*this);
     std::free(_data);
     _data = nullptr;
     return 0;
@@ -153,11 +152,12 @@ void gxtkSurface::SetData(unsigned char *data, int width, int height, int depth)
     _height = height;
     _depth = depth;
     _format = gxtk::FormatForDepth(depth);
+    if (_contextSeq < 0) SetWholeScales();
     gxtk::Premultiply(_data, _width, _height, _depth);
 }
 
 void gxtkSurface::SetSubData(int x, int y, int w, int h, const std::uint32_t *pixels, int pitch) {
-    if (_format != GL_RGBA || !pixels) return;
+    if (_format != gxtk::kFormatRgba || !pixels) return;
     if (w <= 0 || h <= 0 || x < 0 || y < 0 || static_cast<long long>(x) + w > _width ||
         static_cast<long long>(y) + h > _height)
         return;
@@ -179,57 +179,14 @@ void gxtkSurface::SetSubData(int x, int y, int w, int h, const std::uint32_t *pi
             dst[3] = static_cast<unsigned char>(alpha);
         }
     }
-    // Without a texture in this context the next Bind uploads everything.
-    if (_contextSeq < 0 || _contextSeq != gxtk::ContextSeq()) return;
-    glBindTexture(GL_TEXTURE_2D, _texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (w == _width) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
-                        _data + static_cast<std::size_t>(y) * rowBytes);
-    } else {
-        for (int r = 0; r < h; ++r)
-            glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, w, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                            _data + static_cast<std::size_t>(y + r) * rowBytes + static_cast<std::size_t>(x) * 4);
-    }
+    if (g_textures) g_textures->Update(*this, x, y, w, h);
 }
 
 void gxtkSurface::Bind() {
-    if (gxtk::ContextSeq() == 0) return;
-    if (_contextSeq == gxtk::ContextSeq()) {
-        glBindTexture(GL_TEXTURE_2D, _texture);
-        return;
-    }
-    _contextSeq = gxtk::ContextSeq();
-    glGenTextures(1, &_texture);
-    glBindTexture(GL_TEXTURE_2D, _texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-
-    // Only an error raised by the allocation itself may trigger the retry.
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-    }
-    int texWidth = _width;
-    int texHeight = _height;
-    glTexImage2D(GL_TEXTURE_2D, 0, _format, texWidth, texHeight, 0, _format, GL_UNSIGNED_BYTE, nullptr);
-    if (glGetError() != GL_NO_ERROR) {
-        // A driver without non-power-of-two textures: the image takes the
-        // top-left corner of a padded one.
-        texWidth = gxtk::NextPowerOfTwo(_width);
-        texHeight = gxtk::NextPowerOfTwo(_height);
-        glTexImage2D(GL_TEXTURE_2D, 0, _format, texWidth, texHeight, 0, _format, GL_UNSIGNED_BYTE, nullptr);
-    }
-    _uScale = 1.0f / static_cast<float>(texWidth > 0 ? texWidth : 1);
-    _vScale = 1.0f / static_cast<float>(texHeight > 0 ? texHeight : 1);
-
-    if (_data) {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, _width, _height, _format, GL_UNSIGNED_BYTE, _data);
-    }
+    if (g_textures) g_textures->Bind(*this);
 }
 
-gxtkSurface *gxtkGraphics::LoadSurface(String path) {
+gxtkSurface *gxtkRenderer::LoadSurface(String path) {
     auto *surface = new gxtkSurface;
     if (!LoadSurface__UNSAFE__(surface, path)) {
         delete surface;
@@ -239,19 +196,20 @@ gxtkSurface *gxtkGraphics::LoadSurface(String path) {
     return surface;
 }
 
-gxtkSurface *gxtkGraphics::CreateSurface(int width, int height) {
+gxtkSurface *gxtkRenderer::CreateSurface(int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
     auto *surface = new gxtkSurface;
     surface->_width = width;
     surface->_height = height;
+    surface->SetWholeScales();
     surface->_depth = 4;
-    surface->_format = GL_RGBA;
+    surface->_format = gxtk::kFormatRgba;
     surface->Bind();
     return surface;
 }
 
-// Decoding only: no OpenGL call, so this half of a load may run anywhere.
-bool gxtkGraphics::LoadSurface__UNSAFE__(gxtkSurface *surface, String path) {
+// Decoding only: no device call, so this half of a load may run anywhere.
+bool gxtkRenderer::LoadSurface__UNSAFE__(gxtkSurface *surface, String path) {
     BBGame *game = BBGame::Game();
     if (!surface || !game) return false;
     int width = 0, height = 0, depth = 0;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/graphics/graphics.h"
+#include "engine/graphics/headless.h"
 #include "engine/runtime/runtime.h"
 #include "tests/support/child.h"
 
@@ -97,7 +98,7 @@ TEST(Warnings, PrintedOncePerCauseWithTheModule) {
 TEST(Warnings, RendererReportsWhatItDoesNotDraw) {
     auto r = plimtest::RunInChild([] {
         bbWarning::RearmAll();
-        gxtkGraphics graphics;
+        bbHeadlessGraphics graphics;
         graphics.DrawPoly(Array<float>(3000));
         graphics.DrawPoly(Array<float>(4000));
         graphics.DrawPoly(Array<float>(0));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/app/app.h"
+#include "engine/graphics/gl_graphics.h"
 #include "engine/graphics/graphics.h"
 #include "tests/game/play_fixture.h"
 
@@ -81,7 +82,7 @@ protected:
     // One render the way the delegate brackets it.
     Picture Render() {
         gxtkGraphics renderer;
-        gxtkGraphics *headless = bb_graphics_device;
+        bbGraphicsDevice *headless = bb_graphics_device;
         bb_graphics_device = &renderer;
         renderer.BeginRender();
         bb_graphics_BeginRender();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/app/glfwgame.h"
+#include "engine/graphics/gl_graphics.h"
 #include "engine/graphics/graphics.h"
 #include "gl_spy.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/graphics/graphics.h"
+#include "engine/graphics/headless.h"
 #include "image_files.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST(PngLoading, EveryColourTypeWithItsChannelsPremultiplied) {
             }
         }
 
-        gxtkGraphics graphics;
+        bbHeadlessGraphics graphics;
         gxtkSurface surface;
         ASSERT_TRUE(graphics.LoadSurface__UNSAFE__(&surface, path.c_str()));
         EXPECT_EQ(surface.Width(), 4);
@@ -147,7 +148,7 @@ TEST(PngLoading, BrokenFilesGiveNoImageAndNoOutput) {
     EXPECT_EQ(gxtk::DecodePng(empty.data(), empty.size(), &w, &h, &d), nullptr);
     broken.emplace_back("empty image data chunk", empty);
 
-    gxtkGraphics graphics;
+    bbHeadlessGraphics graphics;
     for (const auto &[name, content] : broken) {
         SCOPED_TRACE(name);
         const std::string path = folder / "broken.png";

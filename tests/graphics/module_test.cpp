@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/graphics/graphics.h"
+#include "engine/graphics/headless.h"
 #include "tests/support/child.h"
 
 namespace {
@@ -46,7 +47,7 @@ TEST(ColorPacking, PremultipliesIntoBytesInMemoryOrder) {
 }
 
 TEST(ColorPacking, RendererRepacksOnEitherSetter) {
-    auto graphics = std::make_unique<gxtkGraphics>();
+    auto graphics = std::make_unique<bbHeadlessGraphics>();
     EXPECT_EQ(graphics->PackedColor(), 0u);
     graphics->SetColor(255, 128, 0);
     EXPECT_EQ(graphics->PackedColor(), 0u);  // alpha still 0

@@ -1,7 +1,9 @@
-# Fails when a file of the framework or the game reaches a platform header
-# (windowing, OpenGL, OpenAL, sockets), directly or through any chain of the
-# tree's own headers, or a file of the engine includes anything of the
-# framework or the game. The folders are read when the test runs, so files
+# Fails when a file of the framework, the game or the headless simulator
+# (tools/sim, which the score server's verifier is built from) reaches a
+# platform header (windowing, OpenGL, OpenAL, sockets) or the header of the
+# engine's OpenGL device, directly or through any chain of the tree's own
+# headers, or a file of the engine includes anything of the framework or the
+# game. The folders are read when the test runs, so files
 # added later are covered too.
 #   cmake -DROOT=<source tree> -P check_includes.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -12,7 +14,7 @@ endif()
 set(platform_headers
     "GLFW/" "GL/" "GLES" "EGL/" "KHR/" "AL/" "al\\.h" "alc\\.h" "alext\\.h" "efx\\.h"
     "sys/socket\\.h" "netinet/" "arpa/" "netdb\\.h" "sys/un\\.h" "sys/select\\.h" "poll\\.h" "sys/poll\\.h"
-    "sys/epoll\\.h" "ifaddrs\\.h" "net/if\\.h")
+    "sys/epoll\\.h" "ifaddrs\\.h" "net/if\\.h" "engine/graphics/gl_")
 list(JOIN platform_headers "|" platform_alternatives)
 set(platform_pattern "^[ \t]*#[ \t]*include[ \t]*[<\"](${platform_alternatives})")
 set(upward_pattern "^[ \t]*#[ \t]*include[ \t]*[<\"](\\./)?(framework|game)/")
@@ -70,7 +72,7 @@ function(check_reach file what)
   set(violations "${violations}" PARENT_SCOPE)
 endfunction()
 
-foreach(folder framework game)
+foreach(folder framework game tools/sim)
   source_files(${folder} files)
   foreach(file ${files})
     check_reach("${file}" "platform header outside the engine")

@@ -1,6 +1,6 @@
 # Fails when a library or program that must stay off the platform links the
-# windowing library (GLFW) or the sound library (OpenAL): as its CMake
-# targets declare (LINKS, a file of
+# windowing library (GLFW), the sound library (OpenAL), OpenGL or the OpenGL
+# device's own library (plim_gl): as its CMake targets declare (LINKS, a file of
 # "name: library;library;..." lines written at configure time) and, for
 # built programs (PROGRAMS), as the dynamic section of the file records it.
 #   cmake -DLINKS=<file> [-DPROGRAMS=<program;...>] -P check_links.cmake
@@ -9,10 +9,9 @@ if(NOT LINKS)
   message(FATAL_ERROR "LINKS not given")
 endif()
 
-# The platform libraries, by CMake target or file name.
-# OpenGL is not listed yet: the renderer the framework draws through still
-# calls it directly.
-set(platform "GLFW|glfw|OpenAL|openal")
+# The platform libraries, by CMake target or file name: OpenGL::GL and
+# OpenGL::OpenGL, and the files libGL, libGLX, libOpenGL and libEGL.
+set(platform "GLFW|glfw|OpenAL|openal|OpenGL|libGL|libEGL|^plim_gl$")
 
 set(violations "")
 file(STRINGS "${LINKS}" lines)

@@ -7,6 +7,7 @@
 #include "engine/audio/audio.h"
 #include "engine/files/files.h"
 #include "engine/graphics/graphics.h"
+#include "engine/graphics/headless.h"
 #include "engine/input/input.h"
 #include "framework/uzar.h"
 
@@ -49,7 +50,7 @@ void Host::Start() {
     bbMain();
     // What the delegate does when the window opens, without the window and
     // without the audio device: sounds are simply not loaded.
-    graphics_ = new gxtkGraphics();
+    graphics_ = new bbHeadlessGraphics();
     bb_graphics_device = graphics_;
     bb_graphics_SetFont(nullptr, 32);
     input_ = (new c_InputDevice)->m_new();

@@ -1,8 +1,7 @@
 // A headless host for the whole game: the engine's game object with an
-// injected clock and no window or sound card. Images decode into main
-// memory only (a surface builds its texture at its first bind, and nothing
-// here ever binds one), sounds are not loaded, and the draw list is recorded
-// but never replayed. Each update goes the real way: game object, delegate,
+// injected clock and no window or sound card. The game draws through the
+// headless graphics device: images decode into main memory only, with no
+// texture, and what is drawn goes nowhere; sounds are not loaded. Each update goes the real way: game object, delegate,
 // input device, c_MyGame::p_OnUpdate. Keys go in through the input device
 // exactly as window events would. The game's state is global: one host at a
 // time, the old one gone before the next starts.
@@ -13,7 +12,7 @@
 #include "engine/app/bbgame.h"
 
 class c_InputDevice;
-class gxtkGraphics;
+class bbGraphicsDevice;
 
 namespace plimsim {
 
@@ -68,7 +67,7 @@ private:
     int clockStart_;
     long long updates_ = 0;
     String state_;
-    gxtkGraphics *graphics_ = nullptr;
+    bbGraphicsDevice *graphics_ = nullptr;
     c_InputDevice *input_ = nullptr;
 };
 

@@ -1,0 +1,262 @@
+// The OpenGL device: the renderer's batches drawn with fixed-function OpenGL
+// from client arrays (large ones through a buffer object), and the surfaces'
+// textures.
+#include "engine/graphics/gl_graphics.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Textures live in the current context; one made in an older context died
+// with it, and the surface's pixel copy builds it again at the next Bind.
+class OpenGLTextureStore : public gxtkTextureStore {
+public:
+    void Bind(gxtkSurface &surface) override;
+    void Update(gxtkSurface &surface, int x, int y, int w, int h) override;
+    void Release(gxtkSurface &surface) override;
+};
+
+void OpenGLTextureStore::Release(gxtkSurface &surface) {
+    if (surface.ContextSeq() >= 0 && surface.ContextSeq() == gxtk::ContextSeq()) {
+        const GLuint texture = surface.TextureName();
+        glDeleteTextures(1, &texture);
+        surface.SetTexture(-1, texture, surface.UScale(), surface.VScale());
+    }
+}
+
+void OpenGLTextureStore::Update(gxtkSurface &surface, int x, int y, int w, int h) {
+    const int width = surface.Width();
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    const unsigned char *data = surface.Data();
+    // Without a texture in this context the next Bind uploads everything.
+    if (surface.ContextSeq() < 0 || surface.ContextSeq() != gxtk::ContextSeq()) return;
+    glBindTexture(GL_TEXTURE_2D, surface.TextureName());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (w == width) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE,
+                        data + static_cast<std::size_t>(y) * rowBytes);
+    } else {
+        for (int r = 0; r < h; ++r)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, w, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                            data + static_cast<std::size_t>(y + r) * rowBytes + static_cast<std::size_t>(x) * 4);
+    }
+}
+
+void OpenGLTextureStore::Bind(gxtkSurface &surface) {
+    if (gxtk::ContextSeq() == 0) return;
+    if (surface.ContextSeq() == gxtk::ContextSeq()) {
+        glBindTexture(GL_TEXTURE_2D, surface.TextureName());
+        return;
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    // Only an error raised by the allocation itself may trigger the retry.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    int texWidth = surface.Width();
+    int texHeight = surface.Height();
+    const int format = surface.Format();
+    glTexImage2D(GL_TEXTURE_2D, 0, format, texWidth, texHeight, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    if (glGetError() != GL_NO_ERROR) {
+        // A driver without non-power-of-two textures: the image takes the
+        // top-left corner of a padded one.
+        texWidth = gxtk::NextPowerOfTwo(surface.Width());
+        texHeight = gxtk::NextPowerOfTwo(surface.Height());
+        glTexImage2D(GL_TEXTURE_2D, 0, format, texWidth, texHeight, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    }
+    surface.SetTexture(gxtk::ContextSeq(), texture, 1.0f / static_cast<float>(texWidth > 0 ? texWidth : 1),
+                       1.0f / static_cast<float>(texHeight > 0 ? texHeight : 1));
+
+    if (surface.Data()) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, surface.Width(), surface.Height(), format, GL_UNSIGNED_BYTE,
+                        surface.Data());
+    }
+}
+
+}  // namespace
+
+gxtkTextureStore &gxtk::OpenGLTextures() {
+    static OpenGLTextureStore store;
+    return store;
+}
+
+gxtkGraphics::gxtkGraphics() { gxtk::UseTextureStore(&gxtk::OpenGLTextures()); }
+
+void gxtkGraphics::PrepareSurface(gxtkSurface &surface) {
+    if (surface.ContextSeq() != gxtk::ContextSeq()) surface.Bind();
+}
+
+int gxtkGraphics::BeginRender() {
+    ReadWindowSize();
+    glViewport(0, 0, _width, _height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, _width, _height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    _buffersReady = MakeBuffers();
+    PointArraysAt(false);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_TEXTURE_2D);
+
+    _batchCount = 0;
+    return 1;
+}
+
+
+// Large batches go to the driver through a buffer object when the context has
+// one: the same bytes in the same layout, handed over in one copy. Streamed
+// from client memory, the driver stages every large batch in storage of its
+// own, fresh each time. Small batches are cheaper from client memory, where
+// the driver packs many of them into storage it keeps reusing.
+bool gxtkGraphics::MakeBuffers() {
+#ifdef __EMSCRIPTEN__
+    // WebGL's fixed-function emulation draws client arrays only with client
+    // indices: with the index buffer bound, small batches from client memory
+    // would vanish. It copies both into buffers of its own anyway.
+    return false;
+#endif
+    const int seq = gxtk::ContextSeq();
+    if (seq == 0) return false;
+    if (_buffersSeq != seq) {
+        // Buffers of an older context died with it.
+        _buffersSeq = seq;
+        GLuint names[2] = {0, 0};
+        glGenBuffers(2, names);
+        _vertexBuffer = names[0];
+        _indexBuffer = names[1];
+        if (_indexBuffer) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_quadIndexTable), _quadIndexTable, GL_STATIC_DRAW);
+        }
+    }
+    if (!_vertexBuffer || !_indexBuffer) return false;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
+    return true;
+}
+
+void gxtkGraphics::PointArraysAt(bool buffer) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer ? _vertexBuffer : 0);
+    // In a buffer object the pointers are offsets.
+    const std::uintptr_t base = buffer ? 0 : reinterpret_cast<std::uintptr_t>(_vertices);
+    glVertexPointer(2, GL_FLOAT, sizeof(gxtkVertex), reinterpret_cast<const void *>(base + offsetof(gxtkVertex, x)));
+    glTexCoordPointer(2, GL_FLOAT, sizeof(gxtkVertex), reinterpret_cast<const void *>(base + offsetof(gxtkVertex, u)));
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(gxtkVertex),
+                   reinterpret_cast<const void *>(base + offsetof(gxtkVertex, color)));
+    _arraysInBuffer = buffer;
+}
+
+void gxtkGraphics::Submit() {
+    const int count = _batchCount;
+    const bool streamed = _buffersReady && count >= kStreamedBatch;
+    if (streamed != _arraysInBuffer) PointArraysAt(streamed);
+    if (streamed) {
+        // Whole-buffer replacement lets the driver hand out fresh storage
+        // instead of waiting for the last draw. The size goes up in powers of
+        // two, so the storage it recycles comes in a handful of sizes; what
+        // lies past the batch is never drawn.
+        int upload = kStreamedBatch;
+        while (upload < count) upload *= 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload * sizeof(gxtkVertex)), _vertices,
+                     GL_STREAM_DRAW);
+    }
+    if (_batchSurface) {
+        glEnable(GL_TEXTURE_2D);
+        _batchSurface->Bind();
+    }
+    switch (_batchKind) {
+    case gxtk::BatchPoints: glDrawArrays(GL_POINTS, 0, count); break;
+    case gxtk::BatchLines: glDrawArrays(GL_LINES, 0, count); break;
+    case gxtk::BatchTriangles: glDrawArrays(GL_TRIANGLES, 0, count); break;
+    case gxtk::BatchQuads:
+        glDrawElements(GL_TRIANGLES, count / 4 * 6, GL_UNSIGNED_SHORT,
+                       _buffersReady ? nullptr : _quadIndexTable);
+        break;
+    default:
+        // Each polygon (or oval) is its own fan of _batchKind vertices.
+        for (int first = 0; first < count; first += _batchKind) glDrawArrays(GL_TRIANGLE_FAN, first, _batchKind);
+        break;
+    }
+    if (_batchSurface) glDisable(GL_TEXTURE_2D);
+}
+
+int gxtkGraphics::Cls(float r, float g, float b) {
+    _batchCount = 0;
+    glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return 0;
+}
+
+int gxtkGraphics::SetBlend(int blend) {
+    Flush();
+    if (blend == 1)
+        glBlendFunc(GL_ONE, GL_ONE);
+    else
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    return 0;
+}
+
+namespace {
+
+// OpenGL counts rows from the bottom: the first row of a rectangle whose top
+// is y rows below the top of a window of the given height.
+GLint BottomRow(int height, int y, int h) {
+    return static_cast<GLint>(std::clamp<long long>(static_cast<long long>(height) - y - h, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+int gxtkGraphics::SetScissor(int x, int y, int w, int h) {
+    Flush();
+    if (x == 0 && y == 0 && w == _width && h == _height) {
+        glDisable(GL_SCISSOR_TEST);
+        return 0;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, BottomRow(_height, y, h), w, h);
+    return 0;
+}
+
+
+int gxtkGraphics::ReadPixels(Array<int> pixels, int x, int y, int w, int h, int offset, int pitch) {
+    Flush();
+    if (w <= 0 || h <= 0) return 0;
+    if (!gxtk::RowsInside(pixels.Length(), offset, w, h, pitch)) bbArrayIndexError();
+    std::vector<std::uint32_t> buffer(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+#ifdef __EMSCRIPTEN__
+    // WebGL reads only RGBA bytes: swap red and blue into the BGRA order.
+    glReadPixels(x, BottomRow(_height, y, h), w, h, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
+    for (std::uint32_t &p : buffer) p = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
+#else
+    glReadPixels(x, BottomRow(_height, y, h), w, h, GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
+#endif
+    // OpenGL returns the bottom row first.
+    int *out = pixels.Data();
+    for (int row = 0; row < h; ++row) {
+        const std::uint32_t *src = buffer.data() + static_cast<std::size_t>(h - 1 - row) * static_cast<std::size_t>(w);
+        int *dst = out + offset + static_cast<long long>(row) * pitch;
+        for (int col = 0; col < w; ++col) dst[col] = static_cast<int>(src[col]);
+    }
+    return 0;
+}
