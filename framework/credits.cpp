@@ -24,9 +24,6 @@ constexpr int lockClose = 38;
 constexpr int kIconsSet = 90;
 constexpr int kMakerFrame = 10;
 constexpr int kEngineFrame = 9;
-// The maker's and the engine's emblems fill their frames; at this scale
-// they fit between the header lines above and below them.
-constexpr float kEmblemScale = 0.625f;
 constexpr int kGlowSet = 91;
 
 // The player's record: its heading and lead-in, and where its name line
@@ -128,12 +125,12 @@ int bb_uzar_Credits() {
     bb_uzar_Text(96, 24, "A Game by", 1, 1);
     bb_uzar_Text(96, 52, "the Plimwick team", 1, 1);
     bb_uzar_Text(96, 80, "for", 1, 1);
-    bb_uzar_SetSize(kEmblemScale, kSameScale);
+    bb_uzar_SetSize(1, kSameScale);
     bb_uzar_DrawImg(kIconsSet, 96, 128, kMakerFrame);
 
     bb_uzar_SetSize(0.5f, kSameScale);
     bb_uzar_Text(fw - 96, fh - 128, "Created using", 1, 1);
-    bb_uzar_SetSize(kEmblemScale, kSameScale);
+    bb_uzar_SetSize(1, kSameScale);
     bb_uzar_DrawImg(kIconsSet, fw - 96, fh - 80, kEngineFrame);
     bb_uzar_SetSize(0.5f, kSameScale);
     bb_uzar_Text(fw - 96, fh - 32, "its own engine", 1, 1);

@@ -48,9 +48,14 @@ constexpr int kA = 33;
 constexpr int kTilde = 94;
 // Frames at or above this are not letters and show as a space.
 constexpr int kNoGlyph = 129;
-// Where a letter's frame goes relative to its box's centre: the font's
-// glyphs stand left of their frame's middle (text lays them out by
-// advances), so this puts the letter's ink in the middle of the box.
+// Where a letter's frame goes relative to its box's centre. The font's
+// glyphs are placed for text: a capital's middle on the frame's middle
+// height, its ink 13.5 units left of the frame's middle, so that centred,
+// left and right aligned text sits on its mark. A letter's frame drawn
+// (8, -8) off the box would want glyphs 7 units lower and 4.5 further
+// right in every frame, and every text would move with them: the score
+// header would run into the lives below it. So the box moves its letter
+// instead, and the ink lands in the box's middle.
 constexpr float kLetterDX = 12;
 constexpr float kLetterDY = 0;
 

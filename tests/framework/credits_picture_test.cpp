@@ -34,7 +34,16 @@ TEST_F(CreditsPicture, ARecordInItsGlow) {
     EXPECT_GT(p.Light(80, 70, 32, 20), 30) << "for";
     EXPECT_GT(p.Light(630, 462, 140, 20), 150) << "Created using";
     EXPECT_GT(p.Light(630, 558, 140, 20), 150) << "its own engine";
-    EXPECT_GT(p.Count(56, 88, 80, 80, [](const Rgb &c) { return c.r > 200 && c.b < 100; }), 300) << "maker's emblem";
+    // The emblems, drawn at their own size, fill the room between their
+    // header lines and keep out of the lines' bands.
+    auto orange = [](const Rgb &c) { return c.r > 200 && c.b < 100; };
+    auto blue = [](const Rgb &c) { return c.b > 200 && c.r < 120; };
+    EXPECT_GT(p.Count(56, 88, 80, 80, orange), 1000) << "maker's emblem";
+    EXPECT_EQ(p.Count(40, 60, 112, 28, orange), 0) << "maker's emblem reaching up to \"for\"";
+    EXPECT_EQ(p.Count(40, 170, 112, 30, orange), 0) << "maker's emblem reaching down";
+    EXPECT_GT(p.Count(664, 482, 80, 76, blue), 1000) << "engine's emblem";
+    EXPECT_EQ(p.Count(640, 440, 128, 38, blue), 0) << "engine's emblem reaching up to \"Created using\"";
+    EXPECT_EQ(p.Count(640, 562, 128, 28, blue), 0) << "engine's emblem reaching down to its line";
     EXPECT_GT(p.Light(4, 400, 80, 16), 5) << "the first heading";
     EXPECT_GT(p.Light(700, 4, 100, 20), 20) << "Plays : 3";
     EXPECT_GT(p.Light(700, 26, 100, 20), 20) << "800:600";

@@ -245,4 +245,49 @@ TEST_F(Credits, ThePlayerRecordFollowsTheName) {
     EXPECT_EQ(bb_uzar_UZAR_Cred[line], bb_uzar_MyName());
 }
 
+// On a screen of odd size the record's lines and its glow stand on
+// whole-number halves of it; the emblems are drawn at their own size.
+TEST_F(Credits, TheRecordStandsOnWholeHalvesAndTheEmblemsAtFullSize) {
+    bb_uzar_jscrw = 801;
+    bb_uzar_jscrh = 451;
+    bb_uzar_UZAR_ImgD[90] = 16;  // the icons' and the glow's frame counts, as loaded
+    bb_uzar_UZAR_ImgD[91] = 4;
+    bb_uzar_UZAR_CredTickB = 5;  // "Language"
+    bb_uzar_UZAR_CredTickA = 89;  // full size
+    Run();
+    const char *const lines[5] = {"Language", "Written in", "C++20", "built with CMake and Ninja",
+                                  "tested with GoogleTest"};
+    const std::vector<TextLine> shown = LinesAtScale(0.75f);
+    for (int line = 0; line < 5; ++line) {
+        SCOPED_TRACE(lines[line]);
+        const TextLine want = CentredAt(400, 225 + (line - 2) * 32.0f, lines[line], 0.75f);
+        bool found = false;
+        for (const TextLine &got : shown) {
+            if (NoSpaces(String(got.text.c_str())) != NoSpaces(String(lines[line]))) continue;
+            found = true;
+            EXPECT_FLOAT_EQ(got.x, want.x);
+            EXPECT_FLOAT_EQ(got.y, want.y);
+        }
+        EXPECT_TRUE(found);
+    }
+    for (int frame = 0; frame < 4; ++frame) {
+        const std::vector<const float *> glow = Images(91, frame);
+        ASSERT_EQ(glow.size(), 1u) << "glow frame " << frame;
+        EXPECT_FLOAT_EQ(glow[0][entryX], 400);
+        EXPECT_FLOAT_EQ(glow[0][entryY], 225);
+    }
+    const struct {
+        int frame;
+        float x, y;
+    } emblems[] = {{10, 96, 128}, {9, 801 - 96, 451 - 80}};
+    for (const auto &e : emblems) {
+        const std::vector<const float *> found = Images(90, e.frame);
+        ASSERT_EQ(found.size(), 1u) << "emblem " << e.frame;
+        EXPECT_FLOAT_EQ(found[0][entryX], e.x);
+        EXPECT_FLOAT_EQ(found[0][entryY], e.y);
+        EXPECT_FLOAT_EQ(found[0][styleScaleX], 1);
+        EXPECT_FLOAT_EQ(found[0][styleScaleY], 1);
+    }
+}
+
 }  // namespace

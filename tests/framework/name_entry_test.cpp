@@ -282,4 +282,26 @@ TEST_F(NameEntry, ThePromptAlternatesBetweenPadAndKeyboard) {
     EXPECT_TRUE(Shows("Finish"));
 }
 
+// On a screen of odd size the title and the boxes stand on whole-number
+// halves of it, as every screen places its middle.
+TEST_F(NameEntry, TheTitleAndBoxesStandOnWholeHalvesOfAnOddScreen) {
+    bb_uzar_jscrw = 801;
+    bb_uzar_jscrh = 601;
+    Run();
+    const TextLine want = CentredAt(400, 300 - 128, "Enter Your Name", 1.25f);
+    bool found = false;
+    for (const TextLine &line : Lines()) {
+        if (line.text != "EnterYourName") continue;
+        found = true;
+        EXPECT_FLOAT_EQ(line.x, want.x);
+        EXPECT_FLOAT_EQ(line.y, want.y);
+    }
+    EXPECT_TRUE(found);
+    const std::vector<const float *> boxes = Rects(30, 30);
+    ASSERT_EQ(boxes.size(), 13u);
+    EXPECT_FLOAT_EQ(boxes[0][entryX], 400 - 192 - 16);
+    EXPECT_FLOAT_EQ(boxes[0][entryY], 300 - 8 - 16);  // the cursor's box
+    EXPECT_FLOAT_EQ(boxes[1][entryY], 300 - 16);
+}
+
 }  // namespace

@@ -101,6 +101,22 @@ protected:
             return e[entryKind] == DrawKindImage && e[entrySet] == set && e[entryFrame] == frame;
         });
     }
+    // Where the first glyph of `text` lands when it is drawn centred on
+    // (x, y) at the given scale: the place a screen's text must match.
+    static TextLine CentredAt(float x, float y, const char *text, float scale) {
+        const int before = bb_uzar_Sprtup;
+        bb_uzar_ResetDraw();
+        bb_uzar_SetSize(scale, scale);
+        bb_uzar_Text(x, y, text, 1, 1);
+        TextLine laid{text, 0, 0, nullptr};
+        if (bb_uzar_Sprtup > before) {
+            laid.x = Entry(before)[entryX];
+            laid.y = Entry(before)[entryY];
+        }
+        bb_uzar_Sprtup = before;
+        bb_uzar_ResetDraw();
+        return laid;
+    }
     // Sound effects are played at a random pitch: each one takes one step of
     // the generator, which nothing else on these screens does.
     static int StepsSince(int seed) {

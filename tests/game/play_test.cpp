@@ -4,6 +4,7 @@
 // level-complete pay-out leading into the next level.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "tests/game/play_fixture.h"
 
@@ -191,6 +192,52 @@ TEST_F(Play, APaintedOutLevelPaysItsTimeLeftAndTheNextLevelFollows) {
     EXPECT_EQ(P(plrDone), 0);
     EXPECT_EQ(P(plrTower), 2);
     EXPECT_EQ(P(plrTime), 7259);
+}
+
+// The level-complete texts on a screen of odd size: centred on whole-number
+// halves of it, as every screen places its middle.
+TEST_F(Play, LevelCompleteAndBonusStandOnWholeHalvesOfAnOddScreen) {
+    StartGame();
+    Settle();
+    bb_uzar_jscrw = 801;
+    bb_uzar_jscrh = 451;
+    P(plrDone) = 1;  // the sequence runs
+    Update();
+    ASSERT_GE(P(plrDone), 2);
+    // The first glyph of each text as it lies in the list handed over.
+    auto firstGlyph = [](float scale, char c) -> const float * {
+        for (int i = 0; i < bb_uzar_Bufferup; ++i) {
+            const float *e = bb_uzar_UZAR_Buffer.Data() + i * kEntrySize;
+            if (e[entryKind] == DrawKindImage && e[entrySet] == bb_uzar_UZAR_Font && e[styleScaleX] == scale &&
+                e[entryFrame] == c - 32)
+                return e;
+        }
+        return nullptr;
+    };
+    // Where the same text lands drawn centred on the given point.
+    auto laid = [](float x, float y, const char *text, float scale) {
+        const int before = bb_uzar_Sprtup;
+        bb_uzar_ResetDraw();
+        bb_uzar_SetSize(scale, scale);
+        bb_uzar_Text(x, y, text, 1, 1);
+        const float *e = bb_uzar_UZAR_Draw.Data() + before * kEntrySize;
+        const std::pair<float, float> at{e[entryX], e[entryY]};
+        bb_uzar_Sprtup = before;
+        bb_uzar_ResetDraw();
+        return at;
+    };
+    const struct {
+        const char *text;
+        float scale, x, y;
+    } texts[] = {{"Level Complete", 2, 400, 451 * 0.25f}, {"Bonus", 1, 400, 225 - 32}};
+    for (const auto &t : texts) {
+        SCOPED_TRACE(t.text);
+        const float *shown = firstGlyph(t.scale, t.text[0]);
+        ASSERT_NE(shown, nullptr);
+        const std::pair<float, float> want = laid(t.x, t.y, t.text, t.scale);
+        EXPECT_FLOAT_EQ(shown[entryX], want.first);
+        EXPECT_FLOAT_EQ(shown[entryY], want.second);
+    }
 }
 
 }  // namespace

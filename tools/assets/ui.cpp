@@ -207,6 +207,16 @@ float Cog(float x, float y, float r, float hole, int teeth) {
     return std::max(rim, hole - std::hypot(x - 64, y - 64));
 }
 
+// The maker's and the engine's badges are shown at full size between the
+// credits' header lines, which leave them about 80 units: each is designed
+// on the whole 128 grid and painted at this share of it, round the middle.
+constexpr float kBadgeSize = 0.625f;
+
+View Badge(Canvas &f) {
+    const float margin = 64 * (1 - kBadgeSize);
+    return View{f, kBadgeSize, margin, margin};
+}
+
 void Icon(Canvas &f, int frame) {
     switch (frame) {
     case 0:  // pause
@@ -234,9 +244,10 @@ void Icon(Canvas &f, int frame) {
         DrawHopper(View{f, 3.4f, 64 - 18 * 3.4f, 64 - 17 * 3.4f});
         break;
     case 9: {  // the engine's badge: a hexagon holding a tile tower
+        View v = Badge(f);
         auto hex = StarPoints(64, 64, 58, 58, 6, kPi / 6);
-        f.Fill([&](float x, float y) { return Polygon(x, y, hex) - 4; }, Ink());
-        f.Shape(0, 0, 128, 128, [&](float x, float y) { return Polygon(x, y, hex); },
+        v.Fill([&](float x, float y) { return Polygon(x, y, hex) - 4; }, Ink());
+        v.Shape([&](float x, float y) { return Polygon(x, y, hex); },
                 [](float, float y) { return Mix(Hex(0x4ab0ff), Hex(0x1a3c9c), (y - 6) / 116); });
         const RGBA faces[3] = {Hex(0xffe14d), Hex(0xe08a20), Hex(0xa05010)};
         for (int i = 0; i < 3; ++i) {
@@ -244,22 +255,24 @@ void Icon(Canvas &f, int frame) {
             std::vector<Pt> top = {{bx - 8, by - 12}, {bx + 14, by - 12}, {bx + 8, by}, {bx - 14, by}};
             std::vector<Pt> front = {{bx - 14, by}, {bx + 8, by}, {bx + 8, by + 28}, {bx - 14, by + 28}};
             std::vector<Pt> side = {{bx + 8, by}, {bx + 14, by - 12}, {bx + 14, by + 16}, {bx + 8, by + 28}};
-            f.Fill([&](float x, float y) { return Polygon(x, y, front) - 1.5f; }, Ink());
-            f.Fill([&](float x, float y) { return Polygon(x, y, front); }, faces[1]);
-            f.Fill([&](float x, float y) { return Polygon(x, y, side); }, faces[2]);
-            f.Fill([&](float x, float y) { return Polygon(x, y, top) - 1.5f; }, Ink());
-            f.Fill([&](float x, float y) { return Polygon(x, y, top); }, faces[0]);
+            v.Fill([&](float x, float y) { return Polygon(x, y, front) - 1.5f; }, Ink());
+            v.Fill([&](float x, float y) { return Polygon(x, y, front); }, faces[1]);
+            v.Fill([&](float x, float y) { return Polygon(x, y, side); }, faces[2]);
+            v.Fill([&](float x, float y) { return Polygon(x, y, top) - 1.5f; }, Ink());
+            v.Fill([&](float x, float y) { return Polygon(x, y, top); }, faces[0]);
         }
         break;
     }
     case 10: {  // the maker's badge: a sunburst with the hopper
+        View v = Badge(f);
         auto burst = StarPoints(64, 64, 60, 44, 12);
-        f.Fill([&](float x, float y) { return Polygon(x, y, burst) - 3; }, Ink());
-        f.Shape(0, 0, 128, 128, [&](float x, float y) { return Polygon(x, y, burst); },
+        v.Fill([&](float x, float y) { return Polygon(x, y, burst) - 3; }, Ink());
+        v.Shape([&](float x, float y) { return Polygon(x, y, burst); },
                 [](float x, float y) { return Mix(Hex(0xfff07a), Hex(0xff8a2a), std::hypot(x - 64, y - 64) / 60); });
-        f.Fill([](float x, float y) { return Circle(x, y, 64, 64, 38); }, Ink());
-        f.Fill([](float x, float y) { return Circle(x, y, 64, 64, 35); }, Hex(0x2a7cc8));
-        DrawHopper(View{f, 2.1f, 64 - 18 * 2.1f, 66 - 17 * 2.1f});
+        v.Fill([](float x, float y) { return Circle(x, y, 64, 64, 38); }, Ink());
+        v.Fill([](float x, float y) { return Circle(x, y, 64, 64, 35); }, Hex(0x2a7cc8));
+        constexpr float k = 2.1f;
+        DrawHopper(View{f, k * v.k, v.ox + (64 - 18 * k) * v.k, v.oy + (66 - 17 * k) * v.k});
         break;
     }
     case 11: {  // back / finish: a return arrow
