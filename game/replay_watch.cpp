@@ -21,9 +21,11 @@ namespace replay {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 // Updates the last picture of a watched game stays up before the desktop
 // program ends.
 constexpr int kWatchLinger = 120;
+#endif
 // How long the page waits for the server's answer before saying so.
 constexpr int kFetchDeadline = 20 * 60;
 constexpr int kSpeeds[] = {1, 2, 4};
@@ -216,11 +218,12 @@ void Label(float x, float y, const std::string &text, float scale, float alignX,
     bb_uzar_Text(x, y, String(text.c_str()), alignX, alignY);
 }
 
-// Text on a dark panel in the middle of the window.
-void Panel(const Layout &l, const std::vector<std::string> &lines) {
+// Text on a dark panel across the window: in the middle, or low (clear of
+// the game-over banner).
+void Panel(const Layout &l, const std::vector<std::string> &lines, bool low = false) {
     bb_uzar_ResetDraw();
     const float lineH = 34, height = lineH * static_cast<float>(lines.size()) + 24;
-    const float top = (l.Top() - height) / 2;
+    const float top = low ? l.Top() - height - 16 : (l.Top() - height) / 2;
     bb_uzar_SetCol(0, 0, 0, 0.7f);
     bb_uzar_Rect(l.w / 2, top, std::min(l.w - 24, 680.0f), height, 1, 0);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -361,7 +364,8 @@ bool bb_game_ReplayWatchUpdate() {
             if (over) {
                 const Final f = ReadFinal();
                 Panel(layout, {"End of the replay", Whose(w.replay) + " - score " + std::to_string(f.score),
-                               "Space or R: watch again"});
+                               "Space or R: watch again"},
+                      true);
             } else if (w.paused) {
                 Panel(layout, {"Paused", Whose(w.replay), "Space: go on - 1 2 4: speed - R: from the start"});
             }
