@@ -295,7 +295,11 @@ def case_verified(s, sim, data, wasm_sim):
     for key, hold in browser_test.NAME_KEYS:
         b.tap(key, hold=hold, after=0.2)
     b.tap("Return")
+    b.wait_for("!!(Module.plimState && Module.plimState.flushed > 0 && !Module.plimState.running)", 20,
+               "the profile to be stored")
     b.pump(1.5)
+    # The marker is on the name: up to "Start Game", then the difficulty list.
+    b.tap("Up")
     b.tap("Return")
     b.pump(1.0)
     before_game = b.shot()
