@@ -2,7 +2,7 @@
 """plimwick-sim --replay built as WebAssembly, under node, gives exactly the
 native verdict and output for the same file: games the native simulator
 recorded, and the same files damaged the ways a forger or a bad line would
-(score edited, one update's keys changed, rules digest edited, cut short,
+(score edited, a byte of the inputs changed, rules digest edited, cut short,
 checksum broken). Both print the same bytes and end with the same status.
 
   replay_sim.py NATIVE_SIM WASM_SIM_JS DATA_DIR OUT_DIR"""
@@ -30,11 +30,12 @@ def edited_score(game):
     return with_crc(g)
 
 
-def one_update_changed(game):
-    # The first token of the input stream: a run with directions; another
-    # direction in it.
+def input_changed(game):
+    # A byte in the middle of the input stream: a run's directions or its
+    # length, whichever it is.
     g = bytearray(game)
-    g[HEADER] ^= 0x01
+    stream = int.from_bytes(g[74:78], "little")
+    g[HEADER + stream // 2] ^= 0x01
     return with_crc(g)
 
 
@@ -47,7 +48,7 @@ def other_rules(game):
 VARIANTS = [
     ("as_recorded", lambda g: g, "reproduces\n"),
     ("score_edited", edited_score, "does not reproduce"),
-    ("one_update_changed", one_update_changed, None),
+    ("input_changed", input_changed, None),
     ("other_rules", other_rules, "rules version unknown"),
     ("cut_short", lambda g: g[: len(g) // 2], "damaged"),
     ("checksum_broken", lambda g: g[:-1] + bytes([g[-1] ^ 0xFF]), "damaged"),
