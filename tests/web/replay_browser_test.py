@@ -80,6 +80,7 @@ def panel_title(p):
     and its title's yellow letters in the band (painted tiles under the band
     are darkened, so they never pass for letters). Returns the letters'
     share, 0 without the band."""
+    best = 0
     for band_y, title_y in ((190, 175), (340, 333)):
         dark = n = 0
         for y in range(band_y, band_y + 60, 3):
@@ -88,8 +89,8 @@ def panel_title(p):
                 n += 1
                 dark += p.rgb[i] + p.rgb[i + 1] + p.rgb[i + 2] < 140
         if dark >= 0.9 * n:
-            return share_in(p, PANEL_TITLE, 250, title_y, 140, 47)
-    return 0
+            best = max(best, share_in(p, PANEL_TITLE, 250, title_y, 140, 47))
+    return best
 
 
 def game_area_change(a, b):
