@@ -10,6 +10,7 @@
 #include "framework/uzar.h"
 #include "game/online_client.h"
 #include "game/replay_recorder.h"
+#include "game/replay_watch.h"
 
 namespace {
 

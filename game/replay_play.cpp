@@ -30,7 +30,8 @@ void SetDirections(std::uint8_t dirs) {
 }  // namespace
 
 void Playback::Begin() {
-    SetScreen(replay_.screen);
+    screen_ = replay_.screen;
+    SetScreen(screen_);
     bb_uzar_UZAR_GameType = replay_.difficulty;
     bb_uzar_UZAR_Paused = 0;
     bb_uzar_UZAR_OptCred = kOverlayNone;
@@ -51,8 +52,12 @@ bool Playback::Step(bool handOver) {
         fault_ = "updates recorded after the game had ended";
         return false;
     }
+    // The screen the update was recorded with, set on every step: a
+    // watching program's render lays the virtual screen out for its own
+    // window between updates.
     while (nextScreen_ < replay_.screens.size() && replay_.screens[nextScreen_].from <= next_)
-        SetScreen(replay_.screens[nextScreen_++].screen);
+        screen_ = replay_.screens[nextScreen_++].screen;
+    SetScreen(screen_);
     const Input &in = replay_.inputs[next_++];
     const bool ended = bb_uzar_UZAR_EndofGame > 0;
     // Once a game has ended the play runs on under the banner, pause or not;

@@ -37,6 +37,7 @@ private:
     const Replay &replay_;
     std::size_t next_ = 0;
     std::size_t nextScreen_ = 0;
+    Screen screen_;
     std::string fault_;
 };
 

@@ -1,18 +1,17 @@
 #include "game/replay_recorder.h"
 
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
 
 #include "engine/net/http.h"
-#include "engine/runtime/bberror.h"
 #include "framework/profile.h"
 #include "framework/uzar.h"
 #include "game/my_game.h"
 #include "game/online_client.h"
 #include "game/replay_play.h"
+#include "game/replay_watch.h"
 #include "game/tower.h"
 
 namespace replay {
@@ -31,8 +30,6 @@ constexpr int kSendAttempts = 3;
 constexpr int kRetryUpdates = 600;
 constexpr int kReplyBodyLimit = 4096;
 constexpr int kSendDeadlineMs = 30000;
-// Updates the last picture of a watched game stays up before the program ends.
-constexpr int kWatchLinger = 120;
 
 std::uint8_t Directions() {
     std::uint8_t d = 0;
@@ -213,19 +210,6 @@ Recorder &TheRecorder() {
     return recorder;
 }
 
-// The game being watched, and how far it has got.
-struct Watching {
-    Replay replay;
-    std::unique_ptr<Playback> playback;
-    int linger = 0;
-    bool reported = false;
-};
-
-std::unique_ptr<Watching> &TheWatch() {
-    static std::unique_ptr<Watching> watch;
-    return watch;
-}
-
 }  // namespace
 
 void SetShelf(Shelf shelf) { TheRecorder().shelf = std::move(shelf); }
@@ -236,53 +220,12 @@ std::size_t RecordingUpdates() { return TheRecorder().Updates(); }
 
 std::size_t PendingUploads() { return TheRecorder().uploader_.Size(); }
 
-void Watch(const Replay &r) {
-    TheWatch() = std::make_unique<Watching>();
-    TheWatch()->replay = r;
-}
-
 }  // namespace replay
 
 void bb_game_ReplayAfterControls() {
-    if (!replay::TheWatch()) replay::TheRecorder().AfterControls();
+    if (!replay::IsWatching()) replay::TheRecorder().AfterControls();
 }
 
 void bb_game_ReplayAfterScreens() {
-    if (!replay::TheWatch()) replay::TheRecorder().AfterScreens();
-}
-
-bool bb_game_ReplayWatchUpdate() {
-    auto &watch = replay::TheWatch();
-    if (!watch) return false;
-    bb_uzar_Sprtup = 0;
-    bb_uzar_ResetDraw();
-    bb_uzar_UpdateWorld();
-    if (bb_uzar_UZAR_Loader > 0) {
-        bb_game_App->p_LoadScreen();
-        bb_uzar_Buffer();
-        return true;
-    }
-    if (!watch->playback) {
-        watch->playback = std::make_unique<replay::Playback>(watch->replay);
-        watch->playback->Begin();
-        bb_uzar_Buffer();
-        return true;
-    }
-    replay::Playback &playback = *watch->playback;
-    if (!playback.Finished() && playback.Fault().empty()) {
-        playback.Step(true);
-        return true;
-    }
-    if (!watch->reported) {
-        watch->reported = true;
-        const replay::Final f = replay::ReadFinal();
-        const bool same = playback.Fault().empty() && f.score == watch->replay.score &&
-                          f.events == watch->replay.events && f.endReason == watch->replay.endReason;
-        std::printf("%s: score %d events %d end %d levels %d\n", same ? "reproduces" : "does not reproduce", f.score,
-                    f.events, f.endReason, f.levels);
-        std::fflush(stdout);
-    }
-    // The last picture stays up a little, then the program ends.
-    if (++watch->linger > replay::kWatchLinger) bbError("");
-    return true;
+    if (!replay::IsWatching()) replay::TheRecorder().AfterScreens();
 }

@@ -18,9 +18,6 @@
 // Hooks of the game's update (flow.cpp).
 void bb_game_ReplayAfterControls();
 void bb_game_ReplayAfterScreens();
-// For `plimwick --replay FILE`: the update then plays the file instead of
-// the menus and the live controls. Returns true when it ran the update.
-bool bb_game_ReplayWatchUpdate();
 
 namespace replay {
 
@@ -35,8 +32,5 @@ std::size_t RecordingUpdates();
 
 // Replays waiting to be sent, oldest first (at most a few are kept).
 std::size_t PendingUploads();
-
-// Plays `replay` in this program instead of the menus (set before start-up).
-void Watch(const Replay &replay);
 
 }  // namespace replay

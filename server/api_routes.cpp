@@ -38,7 +38,14 @@ void Refuse(httplib::Response &res, int status, const char *why) {
 
 void AppendRow(std::string &out, std::int64_t rank, const Ranked &row) {
     out += "{\"rank\":" + std::to_string(rank) + ",\"name\":" + JsonString(row.name) +
-           ",\"score\":" + std::to_string(row.score) + ",\"when\":" + JsonString(IsoTime(row.achieved)) + "}";
+           ",\"score\":" + std::to_string(row.score) + ",\"when\":" + JsonString(IsoTime(row.achieved));
+    // A verified score: the replay that proves it, as a file and to watch.
+    if (row.replay > 0) {
+        const std::string id = std::to_string(row.replay);
+        out += ",\"verified\":true,\"replay\":\"/replays/" + id + "\",\"watch\":\"/play/?replay=" + id + "\"}";
+    } else {
+        out += ",\"verified\":false}";
+    }
 }
 
 }  // namespace

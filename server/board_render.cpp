@@ -17,11 +17,12 @@ std::string TrimRight(const std::string &s) {
     return s.substr(0, end);
 }
 
-// A verified score links its replay.
+// A verified score links its replay, and the browser game that plays it.
 std::string VerifiedMark(std::int64_t replay) {
     if (replay <= 0) return "";
     const std::string id = std::to_string(replay);
-    return " <a class=\"verified\" href=\"/replays/" + id + "\" title=\"verified: its replay\">&#10003;</a>";
+    return " <a class=\"verified\" href=\"/replays/" + id + "\" title=\"verified: its replay\">&#10003;</a>"
+           " <a class=\"watch\" href=\"/play/?replay=" + id + "\" title=\"watch this game\">watch</a>";
 }
 
 }  // namespace
@@ -103,6 +104,7 @@ th { font-size: 0.8rem; color: #b9b0d6; font-weight: 600; border-bottom: 1px sol
 td.rank { width: 2.2rem; color: #b9b0d6; }
 td.name { font-family: ui-monospace, monospace; white-space: pre; overflow-wrap: anywhere; }
 td.score, th.score { text-align: right; }
+a.watch { font-size: 0.8rem; color: #9fe0a8; }
 tbody tr:nth-child(odd) { background: #2a2350; }
 p.empty { color: #b9b0d6; margin: 0.5rem 0; }
 p.notice { margin: 0.5rem auto 0; max-width: 62rem; padding: 0.5rem 1rem; border-radius: 0.5rem;

@@ -171,6 +171,19 @@ TEST_F(ReplayServer, AReportedGameIsVerifiedAndAForgedOneIsNot) {
     EXPECT_GT(mark, replayed);
     EXPECT_EQ(all.body.find("href=\"/replays/", forger), mark > forger ? mark : std::string::npos);
     EXPECT_EQ(all.body.find("class=\"verified\""), all.body.rfind("class=\"verified\""));
+    // ... and the browser game that watches it.
+    EXPECT_EQ(all.body.find("href=\"/play/?replay="), all.body.find("href=\"/play/?replay=" + id + "\""));
+    EXPECT_GT(all.body.find("href=\"/play/?replay=" + id + "\""), mark);
+    EXPECT_EQ(all.body.find("href=\"/play/?replay="), all.body.rfind("href=\"/play/?replay="));
+    // The API marks the same.
+    const Reply hard = Get(server->port(), "/api/leaderboard?difficulty=3");
+    EXPECT_NE(hard.body.find("\"verified\":true,\"replay\":\"/replays/" + id + "\",\"watch\":\"/play/?replay=" + id +
+                             "\"}"),
+              std::string::npos)
+        << hard.body;
+    const Reply normal = Get(server->port(), "/api/leaderboard?difficulty=2");
+    EXPECT_NE(normal.body.find("\"verified\":false}"), std::string::npos) << normal.body;
+    EXPECT_EQ(normal.body.find("\"verified\":true"), std::string::npos) << normal.body;
 }
 
 TEST_F(ReplayServer, TamperedAndDamagedReplaysAreRefusedOrDoNotReproduce) {
