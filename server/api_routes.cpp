@@ -29,6 +29,40 @@ bool Number(const httplib::Request &req, const char *key, int low, int high, int
     return true;
 }
 
+// A page's continuation as the client gets it: the key of the next row and
+// its place, "score.time.seen.place". Player IDs stay out of it.
+std::string Cursor(const RankKey &key, std::int64_t place) {
+    return std::to_string(key.score) + "." + std::to_string(key.achieved) + "." + std::to_string(key.seen) + "." +
+           std::to_string(place);
+}
+
+// At most one "after"; four whole numbers. The tie count is small in any
+// real table (players with the same score in the same millisecond), and
+// bounds how many rows one request may read.
+bool ParseCursor(const httplib::Request &req, bool &present, RankKey &key, std::int64_t &place) {
+    const size_t count = req.get_param_value_count("after");
+    present = count > 0;
+    if (count == 0) return true;
+    if (count != 1) return false;
+    const std::string text = req.get_param_value("after");
+    std::int64_t parts[4] = {};
+    const char *at = text.data(), *end = text.data() + text.size();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (at == end || *at != '.') return false;
+            ++at;
+        }
+        if (at == end || *at < '0' || *at > '9') return false;
+        auto [next, ec] = std::from_chars(at, end, parts[i]);
+        if (ec != std::errc()) return false;
+        at = next;
+    }
+    if (at != end || parts[2] > 1000) return false;
+    key = RankKey{parts[0], parts[1], parts[2]};
+    place = parts[3];
+    return true;
+}
+
 void Refuse(httplib::Response &res, int status, const char *why) {
     res.status = status;
     if (status == 503) res.set_header("Retry-After", "2");
@@ -86,11 +120,23 @@ bool ApiRoutes::Totals(std::array<std::int64_t, kGameTypes> &totals) {
 
 void ApiRoutes::Leaderboard(const httplib::Request &req, httplib::Response &res) {
     int type = 0, limit = 0, offset = 0;
+    bool keyed = false;
+    RankKey from;
+    std::int64_t place = 0;  // of the row before the page
     if (!Number(req, "difficulty", 1, kGameTypes, 0, type) || type == 0 ||
-        !Number(req, "limit", 1, kMaxLimit, 20, limit) || !Number(req, "offset", 0, kMaxOffset, 0, offset))
-        return Refuse(res, 400, "difficulty 1 to 3, limit 1 to 100, offset 0 or more");
+        !Number(req, "limit", 1, kMaxLimit, 20, limit) || !Number(req, "offset", 0, kMaxOffset, 0, offset) ||
+        !ParseCursor(req, keyed, from, place) || (keyed && req.has_param("offset")))
+        return Refuse(res, 400, "difficulty 1 to 3, limit 1 to 100, offset 0 or more or after a page's next");
+    if (!keyed) place = offset;
     std::vector<Ranked> rows;
-    if (offset + limit <= boardRows_) {
+    if (keyed) {
+        // Far down a large table, where counting places to an offset would
+        // read every row before it.
+        if (!store_.RangeFrom(type, from, limit, rows)) {
+            LogProblem("503 on /api/leaderboard", "the store could not be read");
+            return Refuse(res, 503, "scores unavailable");
+        }
+    } else if (offset + limit <= boardRows_) {
         // The rows the page shows, from the same copy.
         auto snapshot = board_.Latest();
         if (!snapshot) return Refuse(res, 503, "scores unavailable");
@@ -107,9 +153,17 @@ void ApiRoutes::Leaderboard(const httplib::Request &req, httplib::Response &res)
                        ",\"total\":" + std::to_string(totals[static_cast<size_t>(type - 1)]) + ",\"rows\":[";
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i) body += ',';
-        AppendRow(body, offset + static_cast<std::int64_t>(i) + 1, rows[i]);
+        AppendRow(body, place + static_cast<std::int64_t>(i) + 1, rows[i]);
     }
-    body += "]}\n";
+    // Where the next page starts, while this one came full. (After an
+    // offset page made of one score at one time, the rows of it before the
+    // page are not known and the next page may repeat some.)
+    body += "],\"next\":";
+    if (rows.size() == static_cast<size_t>(limit))
+        body += JsonString(Cursor(KeyAfter(keyed ? from : RankKey{}, rows), place + limit));
+    else
+        body += "null";
+    body += "}\n";
     SendTagged(req, res, body, EntityTag(body), "application/json");
 }
 

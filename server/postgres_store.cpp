@@ -53,6 +53,7 @@ const PgConnection::Statement kStatements[] = {
     {"record", kRecord},
     {"old_name", sql::kOldName}, {"top", sql::kTop},
     {"totals", sql::kTotals},    {"lookup", sql::kLookup}, {"counts", sql::kCounts},   {"range", sql::kRange},
+    {"range_from", sql::kRangeFrom},
     {"standing", sql::kStanding}, {"above", sql::kAbove}, {"below", sql::kBelow},
 };
 constexpr int kStatementCount = static_cast<int>(std::size(kStatements));
@@ -208,6 +209,20 @@ public:
         if (!r.Rows()) return lease.Failed();
         rows.clear();
         for (int i = 0; i < PQntuples(r.get()); ++i) rows.push_back(RowOf(r.get(), i));
+        return true;
+    }
+
+    bool RangeFrom(int gameType, const RankKey &from, int limit, std::vector<Ranked> &rows) override {
+        Lease lease(*this);
+        if (!lease) return false;
+        const std::string type = std::to_string(gameType), score = std::to_string(from.score),
+                          achieved = std::to_string(from.achieved), count = std::to_string(from.seen + limit);
+        const char *params[] = {type.c_str(), score.c_str(), achieved.c_str(), count.c_str()};
+        PgResult r = lease.ExecPrepared("range_from", 4, params);
+        if (!r.Rows()) return lease.Failed();
+        rows.clear();
+        for (int i = 0; i < PQntuples(r.get()); ++i) rows.push_back(RowOf(r.get(), i));
+        SkipSeen(from, limit, rows);
         return true;
     }
 

@@ -90,6 +90,21 @@ public:
             rows.push_back(all[i]);
         return true;
     }
+    bool RangeFrom(int gameType, const RankKey &from, int limit, std::vector<Ranked> &rows) override {
+        if (!only_) {
+            if (!inner_->RangeFrom(gameType, from, limit, rows)) return false;
+            for (Ranked &r : rows) Mark(gameType, r);
+            return true;
+        }
+        std::vector<Ranked> all;
+        if (!Verified(gameType, all)) return false;
+        rows.clear();
+        for (const Ranked &r : all) {
+            if (r.score < from.score || (r.score == from.score && r.achieved >= from.achieved)) rows.push_back(r);
+        }
+        SkipSeen(from, limit, rows);
+        return true;
+    }
     bool Standing(const std::string &id, int gameType, Ranked &row, std::int64_t &place) override {
         if (!only_) {
             if (!inner_->Standing(id, gameType, row, place)) return false;

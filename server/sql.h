@@ -54,6 +54,21 @@ inline constexpr const char *kRange =
     "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM (SELECT * FROM best WHERE game_type = $1 "
     "ORDER BY score DESC, achieved, player_id LIMIT $2 OFFSET $3) b JOIN players p ON p.id = b.player_id "
     "ORDER BY b.score DESC, b.achieved, b.player_id";
+// $1 game type, $2 score, $3 time reached, $4 rows: the rows from that
+// score and time on, in the tables' order (the ones with exactly that
+// score and time included, for the caller to skip those already seen).
+// "score <= $2" is a bound the ranking index starts its scan at, so a page
+// far down costs what the first does; the rest only filters the few rows
+// with that very score.
+inline constexpr const char *kRangeFrom =
+    "SELECT b.player_id, p.name, b.score, b.events, b.achieved FROM (SELECT * FROM best WHERE game_type = $1 "
+    "AND score <= $2 AND NOT (score = $2 AND achieved < $3) "
+    "ORDER BY score DESC, achieved, player_id LIMIT $4) b JOIN players p ON p.id = b.player_id "
+    "ORDER BY b.score DESC, b.achieved, b.player_id";
+// The ranking index on its own (SQLite, which had none before, gains it
+// when opened).
+inline constexpr const char *kRankIndex =
+    "CREATE INDEX IF NOT EXISTS best_rank ON best (game_type, score DESC, achieved, player_id)";
 // $1 player ID, $2 game type: the player's best and its place (1 for the
 // first), counting everyone ranked before it in the tables' order.
 inline constexpr const char *kStanding =

@@ -172,7 +172,9 @@ public:
         // instead of reading them back for every transaction.
         const std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=" + synchronous +
                                     "; PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456;";
-        if (!writer_.Exec(pragmas.c_str(), error) || !Migrate(error)) {
+        // The ranking index serves pages and places past the players kept
+        // in memory (a file from before it was kept gains it here, once).
+        if (!writer_.Exec(pragmas.c_str(), error) || !Migrate(error) || !writer_.Exec(sql::kRankIndex, error)) {
             error = "cannot set up the SQLite store " + path + ": " + error;
             return false;
         }
@@ -200,6 +202,7 @@ public:
                         top_.Prepare(r, sql::kTop) && totals_.Prepare(r, sql::kTotals) &&
                         lookup_.Prepare(r, sql::kLookup) && ping_.Prepare(r, "SELECT 1") &&
                         counts_.Prepare(r, sql::kCounts) && range_.Prepare(r, sql::kRange) &&
+                        rangeFrom_.Prepare(r, sql::kRangeFrom) &&
                         standing_.Prepare(r, sql::kStanding) && name_.Prepare(r, sql::kName) &&
                         above_.Prepare(r, sql::kAbove) && below_.Prepare(r, sql::kBelow) &&
                         refreshBegin_.Prepare(refresher_.db(), "BEGIN") &&
@@ -327,6 +330,22 @@ public:
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) rows.push_back(RowOf(s));
         sqlite3_reset(s);
         return rc == SQLITE_DONE || ReadFailed(rc);
+    }
+
+    bool RangeFrom(int gameType, const RankKey &from, int limit, std::vector<Ranked> &rows) override {
+        rows.clear();
+        std::lock_guard<std::mutex> lock(readMutex_);
+        sqlite3_stmt *s = rangeFrom_.Fresh();
+        sqlite3_bind_int(s, 1, gameType);
+        sqlite3_bind_int64(s, 2, from.score);
+        sqlite3_bind_int64(s, 3, from.achieved);
+        sqlite3_bind_int64(s, 4, from.seen + limit);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) rows.push_back(RowOf(s));
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) return ReadFailed(rc);
+        SkipSeen(from, limit, rows);
+        return true;
     }
 
     bool Standing(const std::string &id, int gameType, Ranked &row, std::int64_t &place) override {
@@ -869,7 +888,7 @@ private:
     std::mutex readMutex_;
     Statement begin_, commit_, rollback_, savepoint_, release_, undo_, player_, best_;
     Statement leaders_, dataVersion_;  // writer thread only
-    Statement top_, totals_, lookup_, ping_, counts_, range_, standing_, name_, above_, below_;
+    Statement top_, totals_, lookup_, ping_, counts_, range_, rangeFrom_, standing_, name_, above_, below_;
     Statement probe_;                                                   // writer thread only
     Statement refreshBegin_, refreshSnapshot_, refreshEnd_, refreshTop_;  // see FollowOthers
     std::mutex checkpointMutex_;

@@ -23,6 +23,16 @@ struct Ranked {
     std::int64_t replay = 0;  // a verified replay of exactly this score, 0 if none
 };
 
+// Where a page of a table starts without counting places: after the
+// first `seen` rows that have exactly this score and time (usually all
+// of them, one), i.e. at the next row in the tables' order. It names no
+// player, so it can be handed to clients.
+struct RankKey {
+    std::int64_t score = 0;
+    std::int64_t achieved = 0;
+    std::int64_t seen = 0;
+};
+
 // Best first, per game type (index 0 is game type 1).
 using Tables = std::array<std::vector<Ranked>, kGameTypes>;
 
@@ -62,6 +72,10 @@ public:
     // `limit` rows of one game type (1-based) from place `offset` + 1 on.
     virtual bool Range(int gameType, int offset, int limit, std::vector<Ranked> &rows) = 0;
 
+    // `limit` rows of one game type from `from` on: an indexed seek, so
+    // any page costs what the first does.
+    virtual bool RangeFrom(int gameType, const RankKey &from, int limit, std::vector<Ranked> &rows) = 0;
+
     // One player's best in one game type and its place (1 for the first);
     // `place` 0 when the player has none there.
     virtual bool Standing(const std::string &id, int gameType, Ranked &row, std::int64_t &place) = 0;
@@ -99,6 +113,14 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string &path, const std::strin
                                        StoreTimeouts timeouts = {});
 std::unique_ptr<Store> OpenPostgresStore(const std::string &conninfo, int connections, std::string &error,
                                          StoreTimeouts timeouts = {});
+// The key that follows `rows` (a page that began at `from`, which counts
+// when the whole page has its score and time).
+RankKey KeyAfter(const RankKey &from, const std::vector<Ranked> &rows);
+
+// Rows read by sql::kRangeFrom with `from.seen` more than wanted: drops
+// the rows of that score and time already seen.
+void SkipSeen(const RankKey &from, int limit, std::vector<Ranked> &rows);
+
 // The store the settings name.
 std::unique_ptr<Store> OpenStore(const Config &config, std::string &error);
 

@@ -281,12 +281,36 @@ TEST_P(StoreTest, JsonApiAndEntityTags) {
     ASSERT_EQ(far.status, 200);
     EXPECT_NE(far.body.find("{\"rank\":6,\"name\":\"Sixth        \",\"score\":500,"), std::string::npos) << far.body;
     EXPECT_NE(far.body.find("{\"rank\":8,\"name\":\"Eighth       \",\"score\":300,"), std::string::npos);
+    // Page after page from each page's "next": the same rows and places as
+    // by offset, then a short page that says there is none.
+    {
+        std::string walked, next = "/api/leaderboard?difficulty=1&limit=3";
+        for (int pages = 0; pages < 5 && !next.empty(); ++pages) {
+            const Reply page = Get(port, next);
+            ASSERT_EQ(page.status, 200) << page.body;
+            walked += page.body.substr(page.body.find("\"rows\":["));
+            const size_t at = page.body.find("\"next\":\"");
+            next = at == std::string::npos ? ""
+                                           : "/api/leaderboard?difficulty=1&limit=3&after=" +
+                                                 page.body.substr(at + 8, page.body.find('"', at + 8) - at - 8);
+            EXPECT_EQ(page.body.find(PlayerId(1)), std::string::npos) << "no player IDs in a page's next";
+        }
+        EXPECT_TRUE(next.empty()) << "the last page still had a next";
+        for (const char *row : {"{\"rank\":3,\"name\":\"Plain        \",\"score\":800,",
+                                "{\"rank\":6,\"name\":\"Sixth        \",\"score\":500,",
+                                "{\"rank\":8,\"name\":\"Eighth       \",\"score\":300,"})
+            EXPECT_NE(walked.find(row), std::string::npos) << row << " in " << walked;
+        EXPECT_NE(walked.find("\"next\":null"), std::string::npos) << walked;
+    }
     EXPECT_EQ(Get(port, "/api/leaderboard?difficulty=3").body.rfind("{\"difficulty\":3,\"total\":1,", 0), 0u);
     EXPECT_NE(Get(port, "/api/leaderboard?difficulty=2").body.find("\"rows\":[]"), std::string::npos);
 
     for (const char *bad : {"difficulty=0", "difficulty=4", "", "difficulty=1&limit=0", "difficulty=1&limit=101",
                             "difficulty=1&offset=-1", "difficulty=1&limit=abc", "difficulty=1&difficulty=2",
-                            "difficulty=1&offset=99999999999", "difficulty=%31%00"}) {
+                            "difficulty=1&offset=99999999999", "difficulty=%31%00", "difficulty=1&after=1.2.3",
+                            "difficulty=1&after=1.2.3.4.5", "difficulty=1&after=-1.2.0.0",
+                            "difficulty=1&after=1.2.1001.0", "difficulty=1&after=1.2.0.0&offset=3",
+                            "difficulty=1&after=99999999999999999999.0.0.0"}) {
         const Reply r = Get(port, std::string("/api/leaderboard?") + bad);
         EXPECT_EQ(r.status, 400) << bad;
         EXPECT_NE(r.body.rfind("{\"error\":", 0), std::string::npos) << bad;
@@ -335,7 +359,7 @@ TEST_P(StoreTest, JsonApiAndEntityTags) {
     ASSERT_EQ(metrics.status, 200);
     for (const char *line : {"plimwick_reports_total{outcome=\"stored\"} 9\n",
                              "plimwick_requests_total{route=\"report\",status=\"200\"} 9\n",
-                             "plimwick_requests_total{route=\"api_leaderboard\",status=\"400\"} 10\n",
+                             "plimwick_requests_total{route=\"api_leaderboard\",status=\"400\"} 16\n",
                              "plimwick_requests_total{route=\"api_player\",status=\"304\"} 1\n",
                              "plimwick_requests_total{route=\"page\",status=\"304\"} 1\n",
                              "# TYPE plimwick_commit_duration_seconds histogram\n",

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -186,6 +187,51 @@ TEST_P(RecordTest, ReportsRecordedAtOnceStandAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RecordTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto &info) { return info.param; });
+
+// Pages read one after another from each page's key equal the table read
+// by places, also through groups of players with the same score reached in
+// the same millisecond that are larger than a page and that a page ends in
+// the middle of, and past the players a store keeps in memory.
+class PagingTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PagingTest, PagesFromKeysEqualPagesByPlace) {
+    TempDir dir;
+    std::string error;
+    std::unique_ptr<scores::Store> store;
+    if (GetParam() == "sqlite") {
+        store = scores::OpenSqliteStore(dir.path() + "/scores.db", "normal", error);
+    } else {
+        ASSERT_TRUE(SharedPostgres().started()) << "the throwaway PostgreSQL server did not start";
+        store = scores::OpenPostgresStore(SharedPostgres().NewDatabase(), 2, error);
+    }
+    ASSERT_TRUE(store) << error;
+    constexpr int kPlayers = 260;
+    for (int n = 0; n < kPlayers; ++n) {
+        // Groups of 1 to 9 players with one score and one time.
+        const int group = n / 5 + (n % 3 == 0 ? 0 : 1000);
+        scores::Outcome outcome;
+        ASSERT_TRUE(store->Record(MakeReport(PlayerId(n), 10 * (2000 - group % 1000)), 5000 + group % 7, outcome));
+    }
+    std::vector<scores::Ranked> all;
+    ASSERT_TRUE(store->Range(1, 0, kPlayers + 10, all));
+    ASSERT_EQ(all.size(), static_cast<size_t>(kPlayers));
+    for (const int limit : {1, 4, 7, 100}) {
+        SCOPED_TRACE("pages of " + std::to_string(limit));
+        std::vector<scores::Ranked> walked, page;
+        scores::RankKey key{INT64_MAX, 0, 0};
+        for (int pages = 0; pages <= kPlayers; ++pages) {
+            ASSERT_TRUE(store->RangeFrom(1, key, limit, page));
+            walked.insert(walked.end(), page.begin(), page.end());
+            if (page.size() < static_cast<size_t>(limit)) break;
+            key = scores::KeyAfter(key, page);
+        }
+        ASSERT_EQ(walked.size(), all.size());
+        for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(walked[i].id, all[i].id) << "place " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, PagingTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto &info) { return info.param; });
 
 // Many players with equal scores reached at equal times, new bests, lower
