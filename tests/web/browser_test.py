@@ -11,9 +11,11 @@ import os
 import subprocess
 import sys
 import time
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402
+import websocket  # noqa: E402
 
 LOADING_BEIGE = (180, 160, 120)
 
@@ -424,8 +426,7 @@ def case_gamepad(s):
 def case_profile_and_report(s):
     """A name entered is stored in IndexedDB and shown after a reload; a game
     played to its end reports to the server the page came from, and the
-    leaderboard shows the name. A tab closed straight after a save leaves a
-    profile that loads."""
+    leaderboard shows the name. (A tab closed while saving: close_mid_save.)"""
     _, title = s.open_to_title()
     b = s.browser
     # Main list: down highlights the name, fire opens the name entry.
@@ -482,37 +483,103 @@ def case_profile_and_report(s):
     expect(json.loads(sent) and all(u == s.server.origin + "/Scores.php" for u in json.loads(sent)),
            "the report went elsewhere: %s" % sent)
 
-    # Closing the tab straight after a save: the next start loads a whole
-    # profile (the new one or the one before, never a broken one).
-    b.pump(4.0)
-    b.tap("Escape")
-    b.pump(1.0)
-    b.tap("Down")
-    b.tap("Return")
-    b.pump(1.0)
-    b.tap("Up", hold=0.2)
-    before_close = s.stored_profile()
-    flushed = b.eval("Module.plimState.flushed")
-    b.key("Return", True)
-    b.key("Return", False)
-    # Closed the moment the write to IndexedDB is seen under way (or, should
-    # it be over before a look catches it, just after).
-    caught = False
-    end = time.time() + 5
-    while time.time() < end:
-        state = b.eval("[Module.plimState.running, Module.plimState.flushed]")
-        if state[0] or state[1] > flushed:
-            caught = bool(state[0])
-            break
-    b.send("Page.close")
-    print("figure: the tab was closed %s the save's write to IndexedDB" % ("during" if caught else "just after"))
-    b.new_page()
-    s.open_to_title("profile_after_close_")
-    after = s.stored_profile()
-    expect(after and len(after.split("|")) == len(before_close.split("|")),
-           "the profile after a closed tab is broken: %r" % after[:200])
-    expect(after.split("|")[0] == before_close.split("|")[0], "the profile after a closed tab is another one")
     errors = [e for e in b.errors() if "Scores.php" not in e]
+    expect(not errors, "console errors: %s" % errors)
+
+
+# Holds the page inside the next write to IndexedDB: the write is issued,
+# and its transaction can never commit, for the page never gets back to its
+# event loop; the tab is then closed from outside, as a player closes it.
+HANG_IN_WRITE = """(function(){
+  var put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function() {
+    var r = put.apply(this, arguments);
+    for (;;) {}
+    return r;
+  };
+})()"""
+
+
+def page_held(b, seconds=3):
+    """Whether the page no longer runs anything of DevTools' either (it is
+    held in a loop): an evaluation gets no answer in that time."""
+    try:
+        b.send("Runtime.evaluate", {"expression": "1", "returnByValue": True}, timeout=seconds)
+        return False
+    except (RuntimeError, websocket.WebSocketTimeoutException):
+        return True
+
+
+def enter_name_entry(s, before):
+    """From the title with its marker on "Name": opens the name entry."""
+    b = s.browser
+    b.tap("Return")
+    entry = s.wait_picture(20, lambda p: p.difference(before) > 0.3, "the name entry")
+    b.pump(0.5)
+    return entry
+
+
+def case_close_mid_save(s):
+    """A profile saved while the tab closes: closed with the save's write to
+    IndexedDB under way (held there), the next start loads the profile from
+    before that save, whole; closed (the whole browser killed) once the
+    write is done, it loads the new one, whole."""
+    _, title = s.open_to_title("close_")
+    b = s.browser
+    b.tap("Down")
+    enter_name_entry(s, title)
+    for key, hold in NAME_KEYS:
+        b.tap(key, hold=hold, after=0.2)
+    b.tap("Return")
+    b.wait_for("!!(Module.plimState && Module.plimState.flushed > 0 && !Module.plimState.running)", 20,
+               "the profile to reach IndexedDB")
+    b.pump(1.5)
+    named = s.keep(b.shot(), "close_01_named")
+    first = s.stored_profile()
+    expect(first, "no profile in the state folder")
+
+    # A second save (the name's first letter changed) that never completes
+    # its write: the tab is closed while the page is held inside it.
+    enter_name_entry(s, named)
+    b.tap("Up", hold=0.2, after=0.3)
+    b.eval(HANG_IN_WRITE)
+    # Only the press: a held page takes no more input events.
+    b.key("Return", True)
+    end = time.time() + 20
+    held = False
+    while not held and time.time() < end:
+        held = page_held(b)
+    expect(held, "the page never started writing the second save")
+    with urllib.request.urlopen(b.http + "/json/close/" + b.target, timeout=10) as r:
+        r.read()
+    b.new_page()
+    _, title2 = s.open_to_title("close_mid_write_")
+    after = s.stored_profile()
+    print("figure: profile after a tab closed inside the save's write: %d bytes, %s"
+          % (len(after), "the one before" if after == first else "ANOTHER"))
+    expect(after == first, "the profile after a tab closed mid-write is not the one before: %r" % after[:200])
+
+    # The same change saved to the end, then the whole browser killed: the
+    # next start has the new profile.
+    b.tap("Down")
+    enter_name_entry(s, title2)
+    b.tap("Up", hold=0.2, after=0.3)
+    flushed = b.eval("Module.plimState ? Module.plimState.flushed : 0")
+    b.tap("Return")
+    b.wait_for("!!(Module.plimState && Module.plimState.flushed > %d && !Module.plimState.running)" % flushed,
+               20, "the second save to reach IndexedDB")
+    second = s.stored_profile()
+    expect(second and second != first, "the second save did not change the profile")
+    b.proc.kill()
+    b.proc.wait()
+    b.ws.close()
+    s.browser = devtools.Browser(os.path.join(s.folder, "chromium"))
+    s.open_to_title("close_after_kill_")
+    after = s.stored_profile()
+    print("figure: profile after the browser was killed once the save was written: %d bytes, %s"
+          % (len(after), "the new one" if after == second else "ANOTHER"))
+    expect(after == second, "the profile after the browser was killed is not the saved one: %r" % after[:200])
+    errors = [e for e in s.browser.errors() if "Scores.php" not in e]
     expect(not errors, "console errors: %s" % errors)
 
 
@@ -637,7 +704,8 @@ def case_touch(s):
 
 
 CASES = {"page": case_page, "audio": case_audio, "nogl": case_nogl, "touch": case_touch, "play": case_play, "profile_and_report": case_profile_and_report,
-         "fullscreen": case_fullscreen, "quit": case_quit, "gamepad": case_gamepad}
+         "fullscreen": case_fullscreen, "quit": case_quit, "gamepad": case_gamepad,
+         "close_mid_save": case_close_mid_save}
 
 
 def main():
