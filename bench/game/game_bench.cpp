@@ -1,7 +1,8 @@
 // The play's costs: one whole update with a full tower (1,064 tiles), all 21
 // objects on it and the distance field; the play frame's draw list replayed
 // through the real renderer (when a display is there), with its entries,
-// texture switches and batches counted; and headless updates per second of
+// texture switches and batches counted, on the fixed-function device (/0)
+// and on the shader device (/1), rasterised in full and waited for; and headless updates per second of
 // plimwick-sim with its bot.
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
@@ -13,6 +14,7 @@
 
 #include "engine/app/app.h"
 #include "engine/graphics/gl_graphics.h"
+#include "engine/graphics/gles2_graphics.h"
 #include "engine/graphics/graphics.h"
 #include "framework/uzar.h"
 #include "game/enemies.h"
@@ -110,7 +112,9 @@ void BM_PlayFrameReplay(benchmark::State &state) {
         auto host = NewGame(3);
         FullScene();
         host->Update();
-        gxtkGraphics renderer;
+        gxtkGraphics fixed;
+        gxtkShaderGraphics shader;
+        gxtkRenderer &renderer = state.range(0) ? static_cast<gxtkRenderer &>(shader) : fixed;
         bbGraphicsDevice *headless = bb_graphics_device;
         bb_graphics_device = &renderer;
         for (auto _ : state) {
@@ -131,7 +135,7 @@ void BM_PlayFrameReplay(benchmark::State &state) {
     glfwDestroyWindow(window);
     glfwTerminate();
 }
-BENCHMARK(BM_PlayFrameReplay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayFrameReplay)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_SimUpdates(benchmark::State &state) {
     auto host = NewGame(1);

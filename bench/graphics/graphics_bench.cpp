@@ -10,6 +10,11 @@
 // rasterisation. The driver may work on a thread of its own, so CPU time is
 // the whole process's.
 //
+// Each benchmark also runs on the shader device (BM_Shader_...), the same
+// calls drawn by GLSL programs from buffer objects instead of fixed-function
+// client arrays. Run with GALLIUM_NOOP=0 to time the whole frame, software
+// rasterisation included.
+//
 // When SDL2 is there, the same sprites also go through SDL2's batched OpenGL
 // renderer in a window of its own, repetitions of the two interleaved in one
 // run, and the ratio of the costs per sprite is printed at the end: machines
@@ -28,6 +33,7 @@
 
 #include "engine/app/glfwgame.h"
 #include "engine/graphics/gl_graphics.h"
+#include "engine/graphics/gles2_graphics.h"
 #include "engine/graphics/graphics.h"
 #include "bench/support/ratio_reporter.h"
 #include "gl_spy.h"
@@ -48,7 +54,10 @@ constexpr int kFramesInSet = 16;
 constexpr int kSheetSize = 128;
 
 BBGlfwGame *game = nullptr;
-gxtkGraphics *renderer = nullptr;
+gxtkGraphics *fixedDevice = nullptr;
+gxtkShaderGraphics *shaderDevice = nullptr;
+// The device the benchmarks draw through.
+gxtkRenderer *renderer = nullptr;
 c_Image *imageSet = nullptr;
 #ifdef PLIM_BENCH_SDL2
 bool peerOpen = false;
@@ -167,6 +176,25 @@ void BM_DrawOval(benchmark::State &state) {
 }
 BENCHMARK(BM_DrawOval)->Arg(1000)->Arg(5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
+// A benchmark's body with the shader device in place of the fixed-function
+// one.
+void OnShader(benchmark::State &state, void (*body)(benchmark::State &)) {
+    renderer = shaderDevice;
+    bb_graphics_SetGraphicsDevice(renderer);
+    body(state);
+    renderer = fixedDevice;
+    bb_graphics_SetGraphicsDevice(renderer);
+}
+
+void BM_Shader_DrawImage2_RotatedScaled(benchmark::State &state) { OnShader(state, BM_DrawImage2_RotatedScaled); }
+BENCHMARK(BM_Shader_DrawImage2_RotatedScaled)->Arg(5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+void BM_Shader_DrawImage(benchmark::State &state) { OnShader(state, BM_DrawImage); }
+BENCHMARK(BM_Shader_DrawImage)->Arg(5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+void BM_Shader_DrawRect(benchmark::State &state) { OnShader(state, BM_DrawRect); }
+BENCHMARK(BM_Shader_DrawRect)->Arg(5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+void BM_Shader_DrawOval(benchmark::State &state) { OnShader(state, BM_DrawOval); }
+BENCHMARK(BM_Shader_DrawOval)->Arg(1000)->Arg(5000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
 #ifdef PLIM_BENCH_SDL2
 // The peer: the sprites of BM_DrawImage2_RotatedScaled, same frames, same
 // placements, through SDL_RenderCopyExF.
@@ -201,7 +229,9 @@ int main(int argc, char **argv) {
     game->SetDeviceWindow(kWindowWidth, kWindowHeight, 6);
     game->SetSwapInterval(0);
 
-    renderer = new gxtkGraphics;
+    fixedDevice = new gxtkGraphics;
+    shaderDevice = new gxtkShaderGraphics;
+    renderer = fixedDevice;
     bb_graphics_SetGraphicsDevice(renderer);
     unsigned char *sheet = MakeSheet();
 #ifdef PLIM_BENCH_SDL2
@@ -228,6 +258,7 @@ int main(int argc, char **argv) {
     if (peerOpen) sdlpeer::Close();
 #endif
     delete imageSet;
-    delete renderer;
+    delete shaderDevice;
+    delete fixedDevice;
     return 0;
 }

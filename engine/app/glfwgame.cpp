@@ -14,6 +14,7 @@
 #include "engine/audio/audio.h"
 #include "engine/files/files.h"
 #include "engine/graphics/gl_graphics.h"
+#include "engine/graphics/gles2_graphics.h"
 #include "engine/graphics/graphics.h"
 
 BBGlfwGame *BBGlfwGame::_glfwGame = nullptr;
@@ -231,4 +232,10 @@ unsigned char *BBGlfwGame::LoadAudioData(String path, int *length, int *channels
 bbAudioDevice *BBGlfwGame::CreateAudioDevice() { return new gxtkAudio();
 }
 
-bbGraphicsDevice *BBGlfwGame::CreateGraphicsDevice() { return new gxtkGraphics(); }
+bbGraphicsDevice *BBGlfwGame::CreateGraphicsDevice() {
+#ifdef PLIM_SHADER_GRAPHICS
+    return new gxtkShaderGraphics();
+#else
+    return new gxtkGraphics();
+#endif
+}

@@ -1,6 +1,7 @@
 // The OpenGL device (library plim_gl, the one part of the graphics that links
-// OpenGL): fixed-function OpenGL with client arrays, and the textures of the
-// surfaces it draws. Made by the windowed game object; programs without a
+// OpenGL): fixed-function OpenGL with client arrays, drawing surfaces from
+// the OpenGL texture store (gl_textures.cpp) it shares with the shader device
+// (gles2_graphics.h). Made by the windowed game object; programs without a
 // window never link it.
 #pragma once
 
@@ -44,7 +45,8 @@ private:
 
 namespace gxtk {
 
-// OpenGL's keeper of surface textures, shared by every OpenGL device.
+// OpenGL's keeper of surface textures, shared by every OpenGL device; the
+// devices make it the surfaces' store when they are made.
 gxtkTextureStore &OpenGLTextures();
 
 }  // namespace gxtk

@@ -1,8 +1,10 @@
 // A play frame of each tower theme rendered by the real renderer into a real
 // window on the test display, read back and checked: a picture with
 // something in it, the theme's background around the tower, and the tiles'
-// top faces where the projection puts them. The pictures are saved as
-// play_theme1.png .. play_theme4.png in the build folder's test_output.
+// top faces where the projection puts them; and the shader device's picture
+// of the same moment, pixel for pixel the fixed-function device's. The
+// pictures are saved as play_theme1.png .. play_theme4.png (and
+// play_theme1_shader.png ..) in the build folder's test_output.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -17,6 +20,7 @@
 
 #include "engine/app/app.h"
 #include "engine/graphics/gl_graphics.h"
+#include "engine/graphics/gles2_graphics.h"
 #include "engine/graphics/graphics.h"
 #include "tests/game/play_fixture.h"
 
@@ -41,6 +45,12 @@ public:
         const int ix = static_cast<int>(x), iy = static_cast<int>(y);
         const unsigned char *p = pixels_.data() + ((h_ - 1 - iy) * w_ + ix) * 4;
         return {p[0], p[1], p[2]};
+    }
+    int DifferingPixels(const Picture &other) const {
+        int differing = 0;
+        for (size_t i = 0; i < pixels_.size(); i += 4)
+            differing += std::memcmp(pixels_.data() + i, other.pixels_.data() + i, 3) != 0;
+        return differing;
     }
     int Colours() const {
         std::set<int> seen;
@@ -82,6 +92,9 @@ protected:
     // One render the way the delegate brackets it.
     Picture Render() {
         gxtkGraphics renderer;
+        return Render(renderer);
+    }
+    Picture Render(bbGraphicsDevice &renderer) {
         bbGraphicsDevice *headless = bb_graphics_device;
         bb_graphics_device = &renderer;
         renderer.BeginRender();
@@ -140,6 +153,11 @@ TEST_F(PlayPicture, EachThemeShowsItsTowerOverItsBackground) {
             }
         EXPECT_GT(checked, 200);
         EXPECT_EQ(faces, checked);
+
+        gxtkShaderGraphics shader;
+        const Picture shaded = Render(shader);
+        ASSERT_TRUE(shaded.Save((out / ("play_theme" + std::to_string(theme) + "_shader.png")).string()));
+        EXPECT_EQ(shaded.DifferingPixels(picture), 0);
     }
 }
 
