@@ -1,5 +1,6 @@
 // What the score server tests share: a raw HTTP/1.0 client that talks like
-// the game's (request line, Host, then read until the server closes), the
+// the game's (request line, Host, then read until the server closes), from
+// any loopback address and with a body when a test needs one, the
 // real plimwick-scores program started with a settings file and stopped or
 // killed, and a throwaway PostgreSQL server in a temporary folder.
 #pragma once
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,13 +33,36 @@ struct Reply {
     std::string body;
 };
 
-// One request over a fresh connection, read until the server closes it.
-// `headers` are extra header lines, each ending in "\r\n".
-inline Reply Get(int port, const std::string &target, const std::string &method = "GET",
-                 const std::string &version = "HTTP/1.0", const std::string &headers = "") {
+// One request as a client sends it.
+struct Request {
+    std::string method = "GET";
+    std::string target = "/";
+    std::string version = "HTTP/1.0";
+    std::string headers;  // extra header lines after Host, each ending in "\r\n"
+    std::string body;     // sent after the head as it is, with no length added
+    // The loopback address to connect from (127.0.0.2, 127.0.0.3 ...), so
+    // the server sees clients apart; null for the system's choice.
+    const char *source = nullptr;
+    // Closes the sending half once the request is out, as a client that has
+    // nothing more to say: the server reads the end of the stream.
+    bool endWrites = false;
+};
+
+// One request over a fresh connection, read until the server closes it (or
+// stays silent for ten seconds).
+inline Reply Exchange(int port, const Request &request) {
     Reply reply;
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return reply;
+    if (request.source) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        if (inet_pton(AF_INET, request.source, &from.sin_addr) != 1 ||
+            bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0) {
+            close(fd);
+            return reply;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -46,14 +71,16 @@ inline Reply Get(int port, const std::string &target, const std::string &method 
         close(fd);
         return reply;
     }
-    const std::string request = method + " " + target + " " + version + "\r\nHost: 127.0.0.1\r\n" + headers +
-                                (version == "HTTP/1.1" ? "Connection: close\r\n" : "") + "\r\n";
+    const std::string bytes = request.method + " " + request.target + " " + request.version +
+                              "\r\nHost: 127.0.0.1\r\n" + request.headers +
+                              (request.version == "HTTP/1.1" ? "Connection: close\r\n" : "") + "\r\n" + request.body;
     size_t sent = 0;
-    while (sent < request.size()) {
-        ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    while (sent < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) break;
         sent += static_cast<size_t>(n);
     }
+    if (request.endWrites) shutdown(fd, SHUT_WR);
     std::string raw;
     char buffer[8192];
     while (true) {
@@ -70,6 +97,20 @@ inline Reply Get(int port, const std::string &target, const std::string &method 
     reply.head = raw.substr(0, end + 2);
     reply.body = raw.substr(end + 4);
     return reply;
+}
+
+// A request with no body, as the game sends its reports. `headers` are
+// extra header lines, each ending in "\r\n"; `source` as in Request.
+inline Reply Get(int port, const std::string &target, const std::string &method = "GET",
+                 const std::string &version = "HTTP/1.0", const std::string &headers = "",
+                 const char *source = nullptr) {
+    Request request;
+    request.method = method;
+    request.target = target;
+    request.version = version;
+    request.headers = headers;
+    request.source = source;
+    return Exchange(port, request);
 }
 
 // A folder that is removed with everything in it at the end of its scope.
@@ -96,6 +137,12 @@ private:
 inline void WriteFile(const std::string &path, const std::string &text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+// A file's bytes as they are; empty when it cannot be read.
+inline std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline int FreePort() {
@@ -150,10 +197,7 @@ public:
 
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
-    std::string Log() const {
-        std::ifstream in(log_);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Log() const { return ReadFile(log_); }
     bool Alive() {
         if (pid_ <= 0 || done_) return false;
         int status = 0;

@@ -7,9 +7,8 @@
 // X-Forwarded-For itself, through nginx or straight to the server.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
+#include <string>
 
 #include "tests/server/harness.h"
 
@@ -19,49 +18,7 @@ namespace {
 
 // One HTTP/1.0 request from a given loopback address.
 Reply GetFrom(const char *source, int port, const std::string &target, const std::string &headers = "") {
-    Reply reply;
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return reply;
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, source, &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
-        close(fd);
-        return reply;
-    }
-    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
-    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-        close(fd);
-        return reply;
-    }
-    std::string raw;
-    char buffer[8192];
-    while (true) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0) break;
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        raw.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    const size_t end = raw.find("\r\n\r\n");
-    if (raw.rfind("HTTP/1.", 0) != 0 || end == std::string::npos) return reply;
-    reply.status = std::atoi(raw.c_str() + 9);
-    reply.head = raw.substr(0, end + 2);
-    reply.body = raw.substr(end + 4);
-    return reply;
-}
-
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return Get(port, target, "GET", "HTTP/1.0", headers, source);
 }
 
 // nginx with the shipped site, its ports moved to the test's, run in the
@@ -70,7 +27,7 @@ class Nginx {
 public:
     Nginx(const std::string &folder, int serverPort) : folder_(folder) {
         port_ = FreePort();
-        std::string site = ReadAll(PLIM_SOURCE_DIR "/server/nginx/plimwick-scores");
+        std::string site = ReadFile(PLIM_SOURCE_DIR "/server/nginx/plimwick-scores");
         site = std::regex_replace(site, std::regex("server 127\\.0\\.0\\.1:8513;"),
                                   "server 127.0.0.1:" + std::to_string(serverPort) + ";");
         site = std::regex_replace(site, std::regex("listen 80;"), "listen 127.0.0.1:" + std::to_string(port_) + ";");
@@ -113,7 +70,7 @@ public:
     Nginx &operator=(const Nginx &) = delete;
     bool up() const { return up_; }
     int port() const { return port_; }
-    std::string Errors() const { return ReadAll(folder_ + "/nginx.out") + ReadAll(folder_ + "/error.log"); }
+    std::string Errors() const { return ReadFile(folder_ + "/nginx.out") + ReadFile(folder_ + "/error.log"); }
 
 private:
     std::string folder_;

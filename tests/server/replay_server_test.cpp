@@ -7,14 +7,9 @@
 // job to be tried again.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <memory>
@@ -28,49 +23,19 @@ namespace {
 
 using namespace scorestest;
 
+// An upload as the game sends it: the body with its length (or a claimed
+// one, or none), then the end of the stream.
 Reply Post(int port, const std::string &path, const std::string &body, bool withLength = true,
            std::size_t claimedLength = 0) {
-    Reply reply;
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return reply;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return reply;
-    }
-    std::string request = "POST " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n";
-    if (withLength) request += "Content-Length: " + std::to_string(claimedLength ? claimedLength : body.size()) + "\r\n";
-    request += "\r\n" + body;
-    size_t sent = 0;
-    while (sent < request.size()) {
-        ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<size_t>(n);
-    }
-    shutdown(fd, SHUT_WR);
-    std::string raw;
-    char buffer[8192];
-    while (true) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0) break;
-        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        raw.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    const size_t end = raw.find("\r\n\r\n");
-    if (raw.rfind("HTTP/1.", 0) != 0 || end == std::string::npos) return reply;
-    reply.status = std::atoi(raw.c_str() + 9);
-    reply.body = raw.substr(end + 4);
-    return reply;
-}
-
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string headers = "Content-Type: application/octet-stream\r\n";
+    if (withLength) headers += "Content-Length: " + std::to_string(claimedLength ? claimedLength : body.size()) + "\r\n";
+    Request request;
+    request.method = "POST";
+    request.target = path;
+    request.headers = headers;
+    request.body = body;
+    request.endWrites = true;
+    return Exchange(port, request);
 }
 
 // A whole game played by the simulator's bot, recorded through the real
@@ -81,7 +46,7 @@ std::string RecordedGame(const std::string &folder, int difficulty, int seed) {
                                 std::to_string(difficulty) + " --seed " + std::to_string(seed) +
                                 " --levels 3 --record " + file + " > /dev/null";
     if (std::system(command.c_str()) != 0) return {};
-    return ReadAll(file);
+    return ReadFile(file);
 }
 
 std::string Bytes(const std::vector<std::uint8_t> &v) { return std::string(v.begin(), v.end()); }
