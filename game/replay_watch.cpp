@@ -15,6 +15,12 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+#include <cstdlib>
+
+// The page's side (web/library_fetch.js): the score server's origin the page
+// names, empty for its own.
+extern "C" char *plim_web_score_origin();
 #endif
 
 namespace replay {
@@ -115,7 +121,10 @@ void OnFetchFailed(unsigned, void *, int status, const char *) {
 }
 
 void StartFetch(Watching &w) {
-    const std::string path = "/replays/" + w.id;
+    // The score server's origin when the page names one, else its own.
+    char *origin = plim_web_score_origin();
+    const std::string path = (origin ? std::string(origin) : std::string()) + "/replays/" + w.id;
+    std::free(origin);
     emscripten_async_wget2_data(path.c_str(), "GET", "", nullptr, 1, OnFetched, OnFetchFailed, nullptr);
 }
 
