@@ -104,7 +104,7 @@ void Received(Watching &w, const std::uint8_t *data, std::size_t size) {
     if (size > kMaxFileBytes) return Fail(w, "the file is larger than any game");
     const std::vector<std::uint8_t> bytes(data, data + size);
     std::string why = CheckForWatching(bytes, w.replay);
-    if (!why.empty()) return Fail(w, "this replay is " + why);
+    if (!why.empty()) return Fail(w, why);
     w.stage = Stage::Playing;
 }
 
@@ -297,8 +297,8 @@ void Report(Watching &w) {
 
 std::string CheckForWatching(const std::vector<std::uint8_t> &bytes, Replay &out) {
     const ReadError error = Decode(bytes, out);
-    if (error != ReadError::None) return std::string("damaged: ") + Describe(error);
-    if (out.rules != RulesDigest()) return "recorded with rules this game does not know";
+    if (error != ReadError::None) return std::string("the file is damaged: ") + Describe(error);
+    if (out.rules != RulesDigest()) return "it was recorded with rules this game does not know";
     return "";
 }
 
