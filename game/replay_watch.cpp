@@ -15,6 +15,12 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+#include <cstdlib>
+
+// The page's side (web/library_fetch.js): the score server's origin the page
+// names, empty for its own.
+extern "C" char *plim_web_score_origin();
 #endif
 
 namespace replay {
@@ -98,7 +104,7 @@ void Received(Watching &w, const std::uint8_t *data, std::size_t size) {
     if (size > kMaxFileBytes) return Fail(w, "the file is larger than any game");
     const std::vector<std::uint8_t> bytes(data, data + size);
     std::string why = CheckForWatching(bytes, w.replay);
-    if (!why.empty()) return Fail(w, "this replay is " + why);
+    if (!why.empty()) return Fail(w, why);
     w.stage = Stage::Playing;
 }
 
@@ -115,7 +121,10 @@ void OnFetchFailed(unsigned, void *, int status, const char *) {
 }
 
 void StartFetch(Watching &w) {
-    const std::string path = "/replays/" + w.id;
+    // The score server's origin when the page names one, else its own.
+    char *origin = plim_web_score_origin();
+    const std::string path = (origin ? std::string(origin) : std::string()) + "/replays/" + w.id;
+    std::free(origin);
     emscripten_async_wget2_data(path.c_str(), "GET", "", nullptr, 1, OnFetched, OnFetchFailed, nullptr);
 }
 
@@ -288,8 +297,8 @@ void Report(Watching &w) {
 
 std::string CheckForWatching(const std::vector<std::uint8_t> &bytes, Replay &out) {
     const ReadError error = Decode(bytes, out);
-    if (error != ReadError::None) return std::string("damaged: ") + Describe(error);
-    if (out.rules != RulesDigest()) return "recorded with rules this game does not know";
+    if (error != ReadError::None) return std::string("the file is damaged: ") + Describe(error);
+    if (out.rules != RulesDigest()) return "it was recorded with rules this game does not know";
     return "";
 }
 

@@ -20,7 +20,8 @@ bool bb_game_ReplayWatchUpdate();
 namespace replay {
 
 // Reads a file's bytes for watching: an empty result, or why it cannot be
-// watched ("damaged: …", "recorded with rules this game does not know").
+// watched ("the file is damaged: …", "it was recorded with rules this game
+// does not know").
 std::string CheckForWatching(const std::vector<std::uint8_t> &bytes, Replay &out);
 
 // Plays `replay` in this program instead of the menus (set before start-up).

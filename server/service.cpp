@@ -142,6 +142,8 @@ scores::Route ScoreService::Dispatch(const httplib::Request &req, httplib::Respo
         return scores::Route::Replays;
     }
     if (replays_ && ReplayRoutes::IsDownload(req)) {
+        // A page hosted elsewhere (cors_origins) watches replays from here.
+        AllowOrigin(config_.corsOrigins, req, res);
         replays_->Download(req, res);
         return scores::Route::Replays;
     }
