@@ -2,22 +2,18 @@
 // machine or several) can serve the same tables. Each process keeps a pool
 // of connections with its statements prepared on each. Reports are committed
 // in groups: whoever finds a connection free takes every report waiting at
-// that moment (its own among them) and sends them all as one statement
-// (kRecordGroup, arrays of rows), which PostgreSQL runs as one transaction:
-// one round trip, one statement and one commit for the lot. Every report
-// waits for the commit that holds it. Should the group fail, nothing of it
-// was committed, and the reports go in again one transaction each, so the
-// one that fails takes nothing else with it. Within a group the rows are
+// that moment (its own among them) and sends all their statements in one
+// pipeline, which PostgreSQL runs as one transaction ended by one sync point
+// (one round trip and one commit for the lot). Every report waits for the
+// commit that holds it. Should any statement of the group fail, nothing of
+// it was committed, and the reports go in again one transaction each, so the
+// one that fails takes nothing else with it. Within a group the reports are
 // ordered by player ID, so two groups committing at once always take their
 // row locks in the same order and never deadlock.
 //
 // Every call ends by a deadline (pg_connection.h): a database that stops
 // answering costs a report at most the store timeout, then a 503.
 #include <algorithm>
-#include <map>
-#include <set>
-#include <string>
-#include <unordered_map>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -35,36 +31,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A whole group of reports in one statement: a busy server's cost on
-// PostgreSQL is mostly per statement (its start-up, its plan, its trip
-// through the executor), not per row. The reports are merged per player
-// first (one row may be changed only once by a statement): the player's
-// last name, how many reports, the first and last time; per player and
-// game type the highest score, reached by the first report that had it.
-// Arrays, in player ID order (the lock order every group shares):
-// $1 IDs, $2 names, $3 report counts, $4 first times, $5 last times;
-// $6 IDs, $7 game types, $8 scores, $9 event counts, $10 times reached.
-// Answers, for each report to tell what it changed: every known player's
-// name before the group (kind 0), every best the group raised (kind 1) and
-// every best as it was before the group (kind 2).
-constexpr const char *kRecordGroup =
-    "WITH old AS (SELECT id, name FROM players WHERE id = ANY($1::text[])), "
-    "before AS (SELECT b.player_id, b.game_type, b.score FROM best b "
-    "JOIN unnest($6::text[], $7::integer[]) AS k(id, t) ON b.player_id = k.id AND b.game_type = k.t), "
-    "player AS (INSERT INTO players (id, name, reports, first_seen, last_seen) "
-    "SELECT * FROM unnest($1::text[], $2::text[], $3::bigint[], $4::bigint[], $5::bigint[]) "
-    "ON CONFLICT (id) DO UPDATE SET name = excluded.name, reports = players.reports + excluded.reports, "
-    "last_seen = excluded.last_seen), "
+// (Sending a whole group as one statement of arrays, merged per player, was
+// measured against this and cost PostgreSQL about twice the CPU per report
+// on two shared cores, with the groups of a few reports each that 16
+// connections make: the larger statement is planned and started per group
+// and saves little over a few of these.)
+// One report in one statement: the player's old name (read before the
+// statement changes it), the player row, and every game type's best where
+// the report beats it, with the game types raised. $1 player ID, $2 name,
+// $3 time in ms, $4 game types, $5 scores, $6 event counts (arrays of the
+// same length). One statement instead of one per table and game type: a
+// busy server's cost on PostgreSQL is mostly per statement.
+constexpr const char *kRecord =
+    "WITH old AS (SELECT name FROM players WHERE id = $1), "
+    "player AS (INSERT INTO players (id, name, reports, first_seen, last_seen) VALUES ($1, $2, 1, $3, $3) "
+    "ON CONFLICT (id) DO UPDATE SET name = excluded.name, reports = players.reports + 1, "
+    "last_seen = excluded.last_seen RETURNING 1), "
     "raised AS (INSERT INTO best (player_id, game_type, score, events, achieved) "
-    "SELECT * FROM unnest($6::text[], $7::integer[], $8::bigint[], $9::bigint[], $10::bigint[]) "
+    "SELECT $1, u.t, u.s, u.e, $3 FROM unnest($4::integer[], $5::bigint[], $6::bigint[]) AS u(t, s, e) "
     "ON CONFLICT (player_id, game_type) DO UPDATE SET score = excluded.score, events = excluded.events, "
-    "achieved = excluded.achieved WHERE excluded.score > best.score RETURNING player_id, game_type) "
-    "SELECT 0, id, name, 0 FROM old "
-    "UNION ALL SELECT 1, player_id, '', game_type FROM raised "
-    "UNION ALL SELECT 2, player_id, score::text, game_type FROM before";
+    "achieved = excluded.achieved WHERE excluded.score > best.score RETURNING game_type) "
+    "SELECT (SELECT name FROM old), (SELECT count(*) FROM player), "
+    "COALESCE((SELECT string_agg(game_type::text, ',') FROM raised), '')";
 
 const PgConnection::Statement kStatements[] = {
-    {"record_group", kRecordGroup},
+    {"record", kRecord},
     {"old_name", sql::kOldName}, {"top", sql::kTop},
     {"totals", sql::kTotals},    {"lookup", sql::kLookup}, {"counts", sql::kCounts},   {"range", sql::kRange},
     {"range_from", sql::kRangeFrom},
@@ -508,100 +499,74 @@ private:
         }
     }
 
-    // An array literal's element: quoted, with quotes and backslashes
-    // escaped, so any name goes through as it is.
-    static void AppendElement(std::string &array, const std::string &text) {
-        array += array.size() > 1 ? ",\"" : "\"";
-        for (const char ch : text) {
-            if (ch == '"' || ch == '\\') array += '\\';
-            array += ch;
-        }
-        array += '"';
-    }
-    static void AppendNumber(std::string &array, std::int64_t n) {
-        if (array.size() > 1) array += ',';
-        array += std::to_string(n);
-    }
-
-    // The `count` reports (in player ID order) in one statement, one
-    // transaction. Fills in each report's outcome and marks it stored only
-    // when the transaction committed.
+    // The statements of `count` reports in one pipeline, one transaction.
+    // Fills in each report's outcome and marks it stored only when the
+    // transaction committed.
     static bool Pipeline(PgConnection &c, Pending *const *reports, size_t count, Deadline deadline) {
-        std::string ids = "{", names = "{", counts = "{", firsts = "{", lasts = "{";
-        std::string bestIds = "{", types = "{", scores = "{", events = "{", reached = "{";
-        for (size_t i = 0; i < count;) {
-            // One player's reports, in the order they came.
-            size_t end = i + 1;
-            while (end < count && reports[end]->report->id == reports[i]->report->id) ++end;
-            const Report &last = *reports[end - 1]->report;
-            std::int64_t first = reports[i]->nowMs, latest = reports[i]->nowMs;
-            for (size_t k = i; k < end; ++k) {
-                first = std::min(first, reports[k]->nowMs);
-                latest = std::max(latest, reports[k]->nowMs);
-            }
-            AppendElement(ids, last.id);
-            AppendElement(names, last.name);
-            AppendNumber(counts, static_cast<std::int64_t>(end - i));
-            AppendNumber(firsts, first);
-            AppendNumber(lasts, latest);
-            for (int t = 0; t < kGameTypes; ++t) {
-                const Pending *top = nullptr;
-                for (size_t k = i; k < end; ++k) {
-                    const GameBest &b = reports[k]->report->best[static_cast<size_t>(t)];
-                    if (b.score > 0 && (!top || b.score > top->report->best[static_cast<size_t>(t)].score))
-                        top = reports[k];
-                }
-                if (!top) continue;  // nothing played in this type yet
-                const GameBest &b = top->report->best[static_cast<size_t>(t)];
-                AppendElement(bestIds, last.id);
-                AppendNumber(types, t + 1);
-                AppendNumber(scores, b.score);
-                AppendNumber(events, b.events);
-                AppendNumber(reached, top->nowMs);
-            }
-            i = end;
-        }
-        for (std::string *a : {&ids, &names, &counts, &firsts, &lasts, &bestIds, &types, &scores, &events, &reached})
-            *a += '}';
-        const char *params[] = {ids.c_str(),     names.c_str(), counts.c_str(), firsts.c_str(), lasts.c_str(),
-                                bestIds.c_str(), types.c_str(), scores.c_str(), events.c_str(), reached.c_str()};
-        PgResult r = c.ExecPrepared("record_group", 10, params, deadline);
-        if (!r.Rows() || PQnfields(r.get()) != 4) return false;
-
-        // What each report changed, as if they had gone in one by one.
-        std::unordered_map<std::string, std::string> oldNames;
-        std::map<std::pair<std::string, int>, std::int64_t> oldBests;
-        std::set<std::pair<std::string, int>> raised;
-        for (int row = 0; row < PQntuples(r.get()); ++row) {
-            const std::int64_t kind = Int(r.get(), row, 0);
-            std::string id = PQgetvalue(r.get(), row, 1);
-            const int type = static_cast<int>(Int(r.get(), row, 3));
-            if (kind == 0)
-                oldNames[std::move(id)] = PQgetvalue(r.get(), row, 2);
-            else if (kind == 1)
-                raised.emplace(std::move(id), type);
-            else
-                oldBests[{std::move(id), type}] = Int(r.get(), row, 2);
-        }
-        for (size_t i = 0; i < count; ++i) {
+        if (!c.EnterPipeline()) return false;
+        bool ok = true;
+        for (size_t i = 0; i < count && ok; ++i) {
             const Report &report = *reports[i]->report;
-            Outcome o;
-            const auto name = oldNames.find(report.id);
-            if (name != oldNames.end()) {
-                o.nameChanged = report.name != name->second;
-                name->second = report.name;
-            } else {
-                oldNames[report.id] = report.name;  // a later report of this new player
-            }
+            const std::string now = std::to_string(reports[i]->nowMs);
+            std::string types = "{", scores = "{", events = "{";
             for (int t = 0; t < kGameTypes; ++t) {
                 const GameBest &b = report.best[static_cast<size_t>(t)];
-                if (b.score <= 0) continue;
-                std::int64_t &best = oldBests[{report.id, t + 1}];
-                if (b.score <= best) continue;
-                best = b.score;
-                if (raised.count({report.id, t + 1})) o.raised[static_cast<size_t>(t)] = b.score;
+                if (b.score <= 0) continue;  // nothing played in this type yet
+                if (types.size() > 1) types += ',', scores += ',', events += ',';
+                types += std::to_string(t + 1);
+                scores += std::to_string(b.score);
+                events += std::to_string(b.events);
             }
-            *reports[i]->outcome = o;
+            types += '}', scores += '}', events += '}';
+            const char *params[] = {report.id.c_str(), report.name.c_str(), now.c_str(),
+                                    types.c_str(),     scores.c_str(),      events.c_str()};
+            ok = PQsendQueryPrepared(c.get(), "record", 6, params, nullptr, nullptr, 0) == 1;
+        }
+        ok = ok && PQpipelineSync(c.get()) == 1 && c.Flush(deadline);
+        if (!ok) {
+            c.Close();
+            return false;
+        }
+
+        std::vector<Outcome> outcomes(count);
+        size_t index = 0;
+        bool synced = false;
+        // Each statement's result, then a null that ends it; then the sync
+        // point's. Bounded: a server that sent more than that is not
+        // believed.
+        for (size_t guard = 0; !synced && guard < 2 * count + 4; ++guard) {
+            bool failed = false;
+            PgResult r = c.Next(deadline, failed);
+            if (failed) return false;
+            if (!r.get()) continue;
+            if (r.Status() == PGRES_PIPELINE_SYNC) {
+                synced = true;
+                break;
+            }
+            if (index >= count) {
+                ok = false;
+                continue;
+            }
+            const Report &report = *reports[index]->report;
+            Outcome &o = outcomes[index++];
+            ok = ok && r.Rows() && PQntuples(r.get()) == 1 && PQnfields(r.get()) == 3;
+            if (!ok) continue;
+            if (!PQgetisnull(r.get(), 0, 0)) o.nameChanged = report.name != PQgetvalue(r.get(), 0, 0);
+            // The game types raised, as "1,3".
+            for (const char *t = PQgetvalue(r.get(), 0, 2); *t; ++t) {
+                if (*t < '1' || *t > '0' + kGameTypes) continue;
+                const auto type = static_cast<size_t>(*t - '1');
+                o.raised[type] = report.best[type].score;
+            }
+        }
+        if (!synced) {
+            c.Close();
+            return false;
+        }
+        if (!c.ExitPipeline()) return false;
+        if (!ok || index != count) return false;
+        for (size_t i = 0; i < count; ++i) {
+            *reports[i]->outcome = outcomes[i];
             reports[i]->stored = true;
         }
         return true;
