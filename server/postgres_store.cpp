@@ -31,6 +31,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// (Sending a whole group as one statement of arrays, merged per player, was
+// measured against this and cost PostgreSQL about twice the CPU per report
+// on two shared cores, with the groups of a few reports each that 16
+// connections make: the larger statement is planned and started per group
+// and saves little over a few of these.)
 // One report in one statement: the player's old name (read before the
 // statement changes it), the player row, and every game type's best where
 // the report beats it, with the game types raised. $1 player ID, $2 name,
@@ -281,6 +286,11 @@ public:
             health_.Close();
             return false;
         }
+        // The database answers again: a pooled connection that failed to
+        // open a moment ago may try again at once, so that reports are not
+        // refused while the health check already says 200.
+        std::lock_guard<std::mutex> pause(mutex_);
+        reconnectAfter_ = Clock::time_point{};
         return true;
     }
 

@@ -120,7 +120,7 @@ TEST(Operations, PostgresFrozen) {
     const auto back = Until(std::chrono::seconds(20), [&] { return Get(port, "/healthz").status == 200; });
     ASSERT_GE(back.count(), 0) << "the health check never recovered";
     std::printf("healthy again %lld ms after PostgreSQL resumed\n", static_cast<long long>(back.count()));
-    EXPECT_EQ(Get(port, Report(3, "After Thaw", 800)).status, 200);
+    EXPECT_EQ(Get(port, Report(3, "After Thaw", 800)).status, 200) << server.Log();
     EXPECT_GE(Until(std::chrono::seconds(10),
                     [&] {
                         const Reply p = Get(port, "/");
