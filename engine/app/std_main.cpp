@@ -1,3 +1,5 @@
+#include "engine/app/std_main.h"
+
 #include <GLFW/glfw3.h>
 
 #include <clocale>
@@ -5,7 +7,6 @@
 
 #include "engine/app/app.h"
 #include "engine/app/glfwgame.h"
-#include "engine/app/std_main.h"
 
 namespace {
 int g_argc = 0;
@@ -24,10 +25,12 @@ int bb_std_main(int argc, const char *argv[]) {
     return 0;
 }
 
-int BBVantorGame::Main(int argc, const char *argv[]) {
+void bbStartWindowing() {
     glfwSetErrorCallback(onGlfwError);
     if (!glfwInit()) bbFatal("glfwInit failed", bbFatalEnd::ExitMinusOne);
-    auto *game = new BBVantorGame();
+}
+
+bool bbStartProgram(BBGlfwGame *game, int argc, const char *argv[]) {
     try {
         bb_std_main(argc, argv);
     } catch (ThrowableObject *exception) {
@@ -37,7 +40,16 @@ int BBVantorGame::Main(int argc, const char *argv[]) {
         glfwTerminate();
         game->Die(&exception);
     }
-    if (game->Delegate()) game->Run();
+    return game->Delegate() != nullptr;
+}
+
+// The browser's entry is engine/app/web_main.cpp: the page drives its loop.
+#ifndef __EMSCRIPTEN__
+int BBVantorGame::Main(int argc, const char *argv[]) {
+    bbStartWindowing();
+    auto *game = new BBVantorGame();
+    if (bbStartProgram(game, argc, argv)) game->Run();
     glfwTerminate();
     return 0;
 }
+#endif

@@ -74,6 +74,21 @@ TEST(Sim, TheSameSeedPlaysTheSameGameByteForByte) {
     EXPECT_NE(first.text, other.text);
 }
 
+TEST(Sim, ASeedNearTheLargestIntPlaysWithItsClockWrapping) {
+    // The simulated clock starts at the seed: these pass INT_MAX during the
+    // loading screen and during the first level. Under the sanitizers an
+    // overflow would end the run.
+    for (const char *arguments : {"--difficulty 2 --seed 2147483647 --levels 1 --plain",
+                                  "--difficulty 1 --seed 2147480000 --levels 2 --plain"}) {
+        SCOPED_TRACE(arguments);
+        const Output first = RunSim(arguments);
+        EXPECT_EQ(first.status, 0) << first.text;
+        EXPECT_EQ(Lines(first.text).size(), std::string(arguments).find("--levels 2") != std::string::npos ? 2u : 1u)
+            << first.text;
+        EXPECT_EQ(RunSim(arguments).text, first.text);
+    }
+}
+
 TEST(Sim, RejectsArgumentsItDoesNotKnow) {
     for (const char *arguments : {"--difficulty 4", "--levels 0", "--seed x", "--bogus"}) {
         SCOPED_TRACE(arguments);

@@ -583,6 +583,124 @@ def case_close_mid_save(s):
     expect(not errors, "console errors: %s" % errors)
 
 
+def record_replay(folder, data_dir):
+    """A recorded game from the native plimwick-sim (its bot, hard, until a
+    game ends): the same play for both builds to show."""
+    sim = os.environ.get("PLIM_SIM", "")
+    expect(os.path.isfile(sim), "PLIM_SIM does not name plimwick-sim: %r" % sim)
+    path = os.path.join(folder, "play.plwr")
+    for seed in range(1, 9):
+        subprocess.run([sim, "--difficulty", "3", "--seed", str(seed), "--levels", "2", "--plain",
+                        "--data", data_dir, "--record", path], stdout=subprocess.DEVNULL, timeout=120)
+        if os.path.isfile(path) and os.path.getsize(path) > 0:
+            return path
+    raise AssertionError("plimwick-sim recorded no ended game for seeds 1 to 8")
+
+
+def in_play(p):
+    """A play screen: mostly the sky's blue."""
+    return p.share_blue() > 0.5
+
+
+# The page started on a recorded game, as `plimwick --replay FILE` starts
+# the desktop build: the program's arguments and the file in its memory
+# file system, set on the page's Module as the page makes it.
+WATCH_REPLAY = """(function(){
+  var bin = atob('%s'), bytes = new Uint8Array(bin.length);
+  for (var i = 0; i < bin.length; ++i) bytes[i] = bin.charCodeAt(i);
+  var m;
+  Object.defineProperty(window, 'Module', {configurable: true, get: function() { return m; }, set: function(v) {
+    m = v;
+    v.arguments = ['--replay', '/play.plwr'];
+    v.preRun = v.preRun || [];
+    v.preRun.push(function() { FS.writeFile('/play.plwr', bytes); });
+  }});
+})();"""
+
+# How long after the play starts the compared frame is taken: past the
+# level's opening (its tower rising), in the steady play.
+PLAY_MOMENT = 2.5
+
+
+def case_play_frame(s, keyword_file):
+    """A frame of play compared with the desktop build's of the same moment:
+    both builds play the same recorded game (the native simulator's), so at
+    the same update they draw the same picture. The page's frame 2.5 s into
+    the play is compared with every frame of the desktop's window caught
+    over that stretch; the nearest must match up to filtering."""
+    import base64
+    replay = record_replay(s.folder, os.path.dirname(os.path.abspath(keyword_file)))
+    b = s.browser
+    with open(replay, "rb") as f:
+        b.send("Page.addScriptToEvaluateOnNewDocument",
+               {"source": WATCH_REPLAY % base64.b64encode(f.read()).decode()})
+    b.start_cast()
+    b.navigate(s.url)
+    try:
+        end = time.time() + 60
+        looked, started = 0, None
+        while time.time() < end:
+            b.pump(0.25)
+            while started is None and looked < len(b.cast):
+                if in_play(devtools.Picture(b.cast[looked][1])):
+                    started = b.cast[looked][0]
+                looked += 1
+            if started is not None and b.cast[-1][0] > started + PLAY_MOMENT + 0.5:
+                break
+        expect(started is not None, "the page never showed the recorded game")
+    finally:
+        frames = b.stop_cast()
+    at, png = min((f for f in frames if f[0] >= started + PLAY_MOMENT), key=lambda f: f[0])
+    page = s.keep(devtools.Picture(png), "play_frame_page")
+    expect(in_play(page), "the page's frame %.1f s into the play is no play screen" % PLAY_MOMENT)
+
+    env = dict(os.environ, ALSOFT_DRIVERS="null")
+    run = os.path.join(s.folder, "desktop_replay")
+    os.makedirs(run, exist_ok=True)
+    proc = subprocess.Popen([s.desktop_exe, "--replay", replay], cwd=run, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    caught = []
+    try:
+        found = subprocess.run(["timeout", "60", "xdotool", "search", "--sync", "--name", "^Plimwick$"],
+                               capture_output=True, text=True)
+        expect(found.stdout.split(), "the desktop build's window did not appear")
+        window = found.stdout.split()[0]
+        end, d_started = time.time() + 60, None
+        while time.time() < end:
+            shot = subprocess.run(["import", "-window", window, "png:-"], capture_output=True).stdout
+            if not shot:
+                continue
+            now = time.time()
+            if d_started is None:
+                if in_play(devtools.Picture(shot)):
+                    d_started = now
+                continue
+            caught.append((now - d_started, shot))
+            if now - d_started > PLAY_MOMENT + 1.5:
+                break
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    expect(caught, "the desktop build never showed the recorded game")
+    # Frames around the moment (the two builds' clocks agree only roughly
+    # on when the play began).
+    near = [(t, devtools.Picture(p)) for t, p in caught if abs(t - PLAY_MOMENT) < 1.5]
+    expect(near, "no desktop frame near %.1f s into the play" % PLAY_MOMENT)
+    diffs = [page.difference(p) for _, p in near]
+    best = min(range(len(diffs)), key=diffs.__getitem__)
+    s.keep(near[best][1], "play_frame_desktop")
+    print("figure: the play frame %.1f s in differs from the nearest desktop frame (%.2f s in) in %.2f%% of its "
+          "pixels; the desktop frames around it: %s" % (PLAY_MOMENT, near[best][0], 100 * diffs[best],
+                                                       " ".join("%.1f%%" % (100 * d) for d in diffs)))
+    expect(diffs[best] < 0.02, "the play frame does not look like the desktop build's of the same moment")
+    errors = b.errors()
+    expect(not errors, "console errors: %s" % errors)
+
+
 def case_fullscreen(s):
     """F11 enters full screen, and a second press leaves it: one change per
     press, the same canvas throughout. Escape, with which the browser leaves
@@ -705,7 +823,7 @@ def case_touch(s):
 
 CASES = {"page": case_page, "audio": case_audio, "nogl": case_nogl, "touch": case_touch, "play": case_play, "profile_and_report": case_profile_and_report,
          "fullscreen": case_fullscreen, "quit": case_quit, "gamepad": case_gamepad,
-         "close_mid_save": case_close_mid_save}
+         "close_mid_save": case_close_mid_save, "play_frame": case_play_frame}
 
 
 def main():
@@ -720,7 +838,13 @@ def main():
         return 77
     s = Session(server_exe, web_dir, keyword_file, pictures, desktop_exe)
     try:
-        CASES[case](s)
+        if case == "play_frame":
+            if not (desktop_exe and os.environ.get("DISPLAY")):
+                print("the play frame needs the desktop build and a display")
+                return 77
+            CASES[case](s, keyword_file)
+        else:
+            CASES[case](s)
     finally:
         s.close()
     print("ok")

@@ -1,5 +1,6 @@
 #include "tools/sim/host.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "engine/app/app.h"
@@ -82,7 +83,13 @@ void Host::ChooseDifficulty(int type) {
 void Host::KeyDown(int key) { KeyEvent(c_BBGameEvent::KeyDown, key); }
 void Host::KeyUp(int key) { KeyEvent(c_BBGameEvent::KeyUp, key); }
 
-int Host::Millisecs() { return clockStart_ + static_cast<int>(updates_ * 1000 / 60); }
+int Host::Millisecs() {
+    // The clock starts at the seed and may pass INT_MAX (a seed near it):
+    // like a millisecond counter it wraps, in unsigned arithmetic, which is
+    // the plain sum wherever that fits.
+    const auto elapsed = static_cast<std::uint32_t>(updates_ * 1000 / 60);
+    return static_cast<int>(static_cast<std::uint32_t>(clockStart_) + elapsed);
+}
 
 String Host::PathToFilePath(String path) {
     const std::string p = path.ToUtf8();
