@@ -8,7 +8,8 @@
 namespace scores::sql {
 
 // The two tables, and the index that ranks the best scores when `rankIndex`
-// (a store that keeps its tables in memory drops it instead). `tableOptions`
+// (otherwise it is dropped; every store keeps it now, for the pages of the
+// tables and the players' places). `tableOptions`
 // follows each table's closing parenthesis (SQLite stores them without
 // rowids).
 inline std::string Schema(const std::string &tableOptions, bool rankIndex) {

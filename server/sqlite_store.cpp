@@ -6,9 +6,10 @@
 // the COMMIT holding it has returned, so nothing is acknowledged before it is
 // stored. A busy server thus pays one commit (one lock, one write of each
 // changed page, at most one disk flush) for many reports. The best players
-// of each game type are kept in memory (leaders.h) instead of a ranking index
-// the writer would have to update on every report; the rest is read through
-// a second connection, which WAL lets run beside the writer.
+// of each game type are kept in memory (leaders.h), so the tables and the
+// game's replies need no query; the ranking index serves pages further
+// down and players' places, read through a second connection, which WAL
+// lets run beside the writer.
 // Copying the WAL back into the database (the checkpoint), with its disk
 // flushes, is mostly done by a thread of its own beside the writer.
 #include <linux/futex.h>
@@ -514,7 +515,7 @@ private:
             return false;
         }
         if (version == kSchemaVersion) return true;
-        const std::string steps = "BEGIN IMMEDIATE;\n" + sql::Schema(" WITHOUT ROWID", false) +
+        const std::string steps = "BEGIN IMMEDIATE;\n" + sql::Schema(" WITHOUT ROWID", true) +
                                   "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";\nCOMMIT;";
         if (writer_.Exec(steps.c_str(), error)) return true;
         if (!sqlite3_get_autocommit(writer_.db())) writer_.Exec("ROLLBACK", error);
@@ -665,9 +666,8 @@ private:
     // The ranked players in memory are this store's own writes on top of
     // what was read at the start; when another connection has committed to
     // the file since (which data_version, read on the writer's connection,
-    // tells), they are read again. Reading them means ranking every best
-    // (the file has no ranking index), which takes long on a large store,
-    // so it happens on a thread of its own while the writer goes on: the
+    // tells), they are read again. That read can take long on a large
+    // store, so it happens on a thread of its own while the writer goes on: the
     // writer fixes the point the read sees (a read transaction begun on the
     // reading thread's connection, before anything later commits), keeps
     // what it commits from then on, and once the read is done, puts that on

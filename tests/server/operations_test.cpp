@@ -333,7 +333,8 @@ TEST(Operations, SqliteFileFromBeforeVersionsMigrates) {
     EXPECT_EQ(Shell("sqlite3 " + path + " 'PRAGMA user_version' | grep -qx " +
                     std::to_string(scores::kSchemaVersion)),
               0);
-    EXPECT_NE(Shell("sqlite3 " + path + " \".indexes best\" | grep -q best_rank"), 0);
+    // The ranking index the pages seek through stays.
+    EXPECT_EQ(Shell("sqlite3 " + path + " \".indexes best\" | grep -q best_rank"), 0);
 
     // Written by a newer server: refused, and --check says so.
     ASSERT_EQ(Shell("sqlite3 " + path + " 'PRAGMA user_version = 99'"), 0);
