@@ -54,12 +54,6 @@ c_HttpRequest *c_HttpRequest::m_new() {
     return this;
 }
 
-c_HttpRequest *c_HttpRequest::m_new2(String method, String url, c_IOnHttpRequestComplete *onComplete) {
-    m_new();
-    p_Open(method, url, onComplete);
-    return this;
-}
-
 void c_HttpRequest::Release(c_DataBuffer *buffer) {
     if (!buffer) return;
     if (p_Idle()) {
@@ -140,18 +134,6 @@ int c_HttpRequest::p_Send2(String data, String mimeType, String encoding) {
     return p_Send();
 }
 
-int c_HttpRequest::p_SetTimeouts(int connectMillis, int ioMillis) {
-    m__connectTimeout = connectMillis;
-    m__ioTimeout = ioMillis;
-    return 0;
-}
-
-int c_HttpRequest::p_SetLimits(int maxBodyBytes, int deadlineMillis) {
-    m__maxBody = maxBodyBytes;
-    m__deadline = deadlineMillis;
-    return 0;
-}
-
 bool c_HttpRequest::p_Idle() const {
     return SocketIdle(m__sock) && std::all_of(m__made.begin(), m__made.end(), SocketIdle);
 }
@@ -161,16 +143,6 @@ int c_HttpRequest::Bounded(int millis) const {
     const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m__started).count();
     const int left = static_cast<int>(std::clamp<long long>(m__deadline - age, 0, m__deadline));
     return millis < 0 ? left : std::min(millis, left);
-}
-
-bool c_HttpRequest::PastDeadline() const {
-    return m__deadline >= 0 && Clock::now() - m__started >= std::chrono::milliseconds(m__deadline);
-}
-
-int c_HttpRequest::Fail() {
-    m__status = -1;
-    m__response.reset();
-    return p_Finish();
 }
 
 // Completions from the socket of an earlier send of this request are stale:
@@ -211,9 +183,8 @@ int c_HttpRequest::p_OnReceiveComplete(c_DataBuffer *data, int offset, int count
     // not inside the receive buffer: the reply is over.
     if (count <= 0 || data != m__rbuf || !m__rbuf->Holds(offset, count)) return p_Finish();
     if (m__response) {
-        if (m__maxBody >= 0 && count > m__maxBody - m__bytesReceived) return Fail();
-        m__bytesReceived += count;
-        m__response->push_back(m__rbuf->p_PeekString(offset, count, "utf8"));
+        if (!BodyFits(count)) return Fail();
+        AddBody(m__rbuf->p_PeekString(offset, count, "utf8"), count);
         return ReceiveMore(0);
     }
     return ReadHead(offset, count);
@@ -236,11 +207,8 @@ int c_HttpRequest::ReadHead(int offset, int count) {
         if (parts.Length() <= 2 || !parts[0].StartsWith("HTTP/")) return p_Finish();
         m__status = parts[1].ToInt();
         m__response.emplace();
-        if (m__maxBody >= 0 && end - start > m__maxBody) return Fail();
-        if (start < end) {
-            m__bytesReceived += end - start;
-            m__response->push_back(m__rbuf->p_PeekString(start, end - start, "utf8"));
-        }
+        if (!BodyFits(end - start)) return Fail();
+        if (start < end) AddBody(m__rbuf->p_PeekString(start, end - start, "utf8"), end - start);
         return ReceiveMore(0);
     }
     // No empty line yet: keep the unfinished line at the front. When it fills
@@ -261,11 +229,8 @@ int c_HttpRequest::ReceiveMore(int offset) {
 
 int c_HttpRequest::p_Finish() {
     if (m__sock) m__sock->p_Close();
-    if (m__response) {
-        std::u16string text;
-        for (const String &piece : *m__response) text += piece.Units();
-        m__responseText = String(std::move(text));
-    }
-    if (m__onComplete) m__onComplete->p_OnHttpRequestComplete(this);
-    return 0;
+    return DeliverReply();
 }
+
+// The socket's reads deliver the reply in pieces (p_OnReceiveComplete).
+int c_HttpRequest::p_OnWholeReply(int, const unsigned char *, int) { return 0; }

@@ -66,6 +66,11 @@ public:
     int p_OnConnectComplete(bool connected, c_Socket *source) override;
     int p_OnSendComplete(c_DataBuffer *data, int offset, int count, c_Socket *source) override;
     int p_OnReceiveComplete(c_DataBuffer *data, int offset, int count, c_Socket *source) override;
+    // A whole reply handed over at once by a transport that reads it in one
+    // piece (the browser's fetch): its status (0 for none: refused, timed
+    // out, aborted) and body. The same bounds apply as to a reply read from
+    // a socket; the handler runs before this returns.
+    int p_OnWholeReply(int status, const unsigned char *body, int bodyBytes);
     int p_Finish();
 
     String m__req;
@@ -111,8 +116,14 @@ private:
     // deadline.
     int Bounded(int millis) const;
     bool PastDeadline() const;
+    // Whether bytes more of body stay within the size limit.
+    bool BodyFits(long long bytes) const;
+    // Keeps a piece of body (bytes long as received).
+    void AddBody(String piece, int bytes);
     // Ends the request as failed: status -1, no text.
     int Fail();
+    // The reply's text from its pieces, then the handler.
+    int DeliverReply();
     void SetBody(c_DataBuffer *data);
     int ReceiveMore(int offset);
     // Reads the reply head from the bytes at [offset, offset + count).

@@ -14,6 +14,7 @@
 #include <emscripten/fetch.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -35,8 +36,7 @@ class FetchCompletions : public c_IAsyncEventSource {
 public:
     struct Ended {
         c_HttpRequest *request;
-        emscripten_fetch_t *fetch;
-        bool ok;
+        emscripten_fetch_t *fetch;  // null: the fetch could not even start
     };
     std::vector<Ended> ended;
     // Requests whose fetch is in flight or whose completion waits above.
@@ -51,13 +51,11 @@ FetchCompletions &Completions() {
     return *completions;
 }
 
-void OnEnded(emscripten_fetch_t *fetch, bool ok) {
+// Success or not (an HTTP error status is a reply too), the fetch has ended.
+void OnEnded(emscripten_fetch_t *fetch) {
     auto *request = static_cast<c_HttpRequest *>(fetch->userData);
-    Completions().ended.push_back({request, fetch, ok});
+    Completions().ended.push_back({request, fetch});
 }
-
-void OnSuccess(emscripten_fetch_t *fetch) { OnEnded(fetch, true); }
-void OnError(emscripten_fetch_t *fetch) { OnEnded(fetch, false); }
 
 bool Busy(const c_HttpRequest *request) {
     const auto &busy = Completions().busy;
@@ -93,12 +91,6 @@ c_HttpRequest::~c_HttpRequest() {
 }
 
 c_HttpRequest *c_HttpRequest::m_new() { return this; }
-
-c_HttpRequest *c_HttpRequest::m_new2(String method, String url, c_IOnHttpRequestComplete *onComplete) {
-    m_new();
-    p_Open(method, url, onComplete);
-    return this;
-}
 
 int c_HttpRequest::p_Open(String method, String url, c_IOnHttpRequestComplete *onComplete) {
     m__req = method;
@@ -137,8 +129,8 @@ int c_HttpRequest::p_Send() {
     std::strcpy(attr.requestMethod, method.c_str());
     attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_REPLACE;
     attr.userData = this;
-    attr.onsuccess = OnSuccess;
-    attr.onerror = OnError;
+    attr.onsuccess = OnEnded;
+    attr.onerror = OnEnded;
     attr.timeoutMSecs = m__deadline >= 0 ? static_cast<unsigned long>(m__deadline) : 0;
     std::vector<std::string> headerText;
     for (const String &line : m__header) {
@@ -163,7 +155,7 @@ int c_HttpRequest::p_Send() {
     c.busy.push_back(this);
     if (!emscripten_fetch(&attr, target.c_str())) {
         // Could not even start: fails like a refused connection, later.
-        c.ended.push_back({this, nullptr, false});
+        c.ended.push_back({this, nullptr});
     }
     return 0;
 }
@@ -176,18 +168,6 @@ int c_HttpRequest::p_Send2(String data, String mimeType, String encoding) {
     return p_Send();
 }
 
-int c_HttpRequest::p_SetTimeouts(int connectMillis, int ioMillis) {
-    m__connectTimeout = connectMillis;
-    m__ioTimeout = ioMillis;
-    return 0;
-}
-
-int c_HttpRequest::p_SetLimits(int maxBodyBytes, int deadlineMillis) {
-    m__maxBody = maxBodyBytes;
-    m__deadline = deadlineMillis;
-    return 0;
-}
-
 bool c_HttpRequest::p_Idle() const { return !Busy(this) && bb_asyncevent__current != &Completions(); }
 
 int FetchCompletions::p_UpdateAsyncEvents() {
@@ -196,56 +176,34 @@ int FetchCompletions::p_UpdateAsyncEvents() {
     std::vector<Ended> now;
     now.swap(ended);
     for (const Ended &e : now) {
-        c_HttpRequest *request = e.request;
-        int status = -1;
-        String text;
-        bool body = false;
-        if (e.fetch) {
-            // A reply of any status carries its body; no reply at all (status
-            // 0: refused, timed out, aborted) is a failure.
-            if (e.fetch->status != 0) {
-                status = e.fetch->status;
-                body = true;
-                const auto length = static_cast<long long>(e.fetch->numBytes);
-                if (request->m__maxBody >= 0 && length > request->m__maxBody) {
-                    status = -1;
-                    body = false;
-                } else if (length > 0) {
-                    auto *buffer = (new c_DataBuffer)->m_new(static_cast<int>(length));
-                    std::memcpy(buffer->WritePointer(), e.fetch->data, static_cast<std::size_t>(length));
-                    text = buffer->p_PeekString(0, static_cast<int>(length), "utf8");
-                    delete buffer;
-                }
-            }
-            emscripten_fetch_close(e.fetch);
-        }
-        if (request->m__deadline >= 0 &&
-            Clock::now() - request->m__started >= std::chrono::milliseconds(request->m__deadline)) {
-            status = -1;
-            body = false;
-        }
-        std::erase(busy, request);
-        request->m__status = status;
-        if (body) {
-            request->m__response.emplace();
-            request->m__response->push_back(text);
-        } else {
-            request->m__response.reset();
-        }
-        request->p_Finish();
+        std::erase(busy, e.request);
+        // A reply of any status carries its body; no reply at all (status
+        // 0: refused, timed out, aborted) is a failure.
+        const int status = e.fetch ? e.fetch->status : 0;
+        const auto length = e.fetch ? static_cast<long long>(e.fetch->numBytes) : 0;
+        const auto *body = e.fetch ? reinterpret_cast<const unsigned char *>(e.fetch->data) : nullptr;
+        // A body too large for an int is past any size limit.
+        e.request->p_OnWholeReply(status, body, length > INT_MAX ? -1 : static_cast<int>(length));
+        if (e.fetch) emscripten_fetch_close(e.fetch);
     }
     return 0;
 }
 
-int c_HttpRequest::p_Finish() {
-    if (m__response) {
-        std::u16string text;
-        for (const String &piece : *m__response) text += piece.Units();
-        m__responseText = String(std::move(text));
+int c_HttpRequest::p_OnWholeReply(int status, const unsigned char *body, int bodyBytes) {
+    m__bytesReceived = 0;
+    if (status <= 0 || bodyBytes < 0 || PastDeadline() || !BodyFits(bodyBytes)) return Fail();
+    m__status = status;
+    m__response.emplace();
+    if (bodyBytes > 0) {
+        auto *buffer = (new c_DataBuffer)->m_new(bodyBytes);
+        std::memcpy(buffer->WritePointer(), body, static_cast<std::size_t>(bodyBytes));
+        AddBody(buffer->p_PeekString(0, bodyBytes, "utf8"), bodyBytes);
+        delete buffer;
     }
-    if (m__onComplete) m__onComplete->p_OnHttpRequestComplete(this);
-    return 0;
+    return p_Finish();
 }
+
+int c_HttpRequest::p_Finish() { return DeliverReply(); }
 
 // The socket side of the desktop request has nothing to do here.
 int c_HttpRequest::p_OnConnectComplete(bool, c_Socket *) { return 0; }
