@@ -33,5 +33,30 @@ Module['preRun'].push(function() {
 Module['postRun'] = Module['postRun'] || [];
 Module['postRun'].push(function() {
   Module['plimStarted'] = performance.now();
-  requestAnimationFrame(function() { Module['plimFirstFrame'] = performance.now(); });
+  requestAnimationFrame(function() {
+    Module['plimFirstFrame'] = performance.now();
+    fetchTunes();
+  });
 });
+
+// The tunes are not in the packed data: once the first frame is up they are
+// fetched one after another into the data folder, where the game reads a
+// tune when a level starts (a level started before its tune arrived plays
+// without music). Module.plimTunes counts those stored.
+function fetchTunes() {
+  var files = Module['plimFiles'] || {};
+  var paths = Object.keys(files).filter(function(p) { return p.indexOf('/data/') === 0; }).sort();
+  Module['plimTunes'] = 0;
+  (function next(i) {
+    if (i >= paths.length) return;
+    fetch(files[paths[i]]).then(function(r) {
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+      return r.arrayBuffer();
+    }).then(function(body) {
+      FS.writeFile(paths[i], new Uint8Array(body));
+      Module['plimTunes']++;
+    }).catch(function(e) {
+      console.warn('tune ' + paths[i] + ' not loaded: ' + e.message);
+    }).then(function() { next(i + 1); });
+  })(0);
+}

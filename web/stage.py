@@ -23,6 +23,29 @@ for name in ("plimwick.js", "plimwick.wasm", "plimwick.data"):
     with open(os.path.join(out, hashed), "wb") as f:
         f.write(body)
 
+# The tunes stay out of the packed data (web.cmake): most of its weight, and
+# nothing before the first level plays one. They are served beside it under
+# content names, listed for the page by their path in the program's file
+# system, and fetched once the program runs (web/pre.js).
+data_dir = ""
+with open(os.path.join(tree, "CMakeCache.txt"), encoding="utf-8") as f:
+    for line in f:
+        if line.startswith("PLIM_WEB_DATA:"):
+            data_dir = line.split("=", 1)[1].strip()
+if not os.path.isdir(data_dir):
+    sys.exit("stage.py: no PLIM_WEB_DATA folder in %s" % tree)
+for folder, _, files in sorted(os.walk(data_dir)):
+    for name in sorted(files):
+        if not name.endswith(".ogg"):
+            continue
+        with open(os.path.join(folder, name), "rb") as f:
+            body = f.read()
+        hashed = "%s.%s.ogg" % (name[:-4], hashlib.sha256(body).hexdigest()[:12])
+        rel = os.path.relpath(os.path.join(folder, name), data_dir).replace(os.sep, "/")
+        names["/data/" + rel] = hashed
+        with open(os.path.join(out, hashed), "wb") as f:
+            f.write(body)
+
 with open(os.path.join(tree, "plimwick.html"), encoding="utf-8") as f:
     page = f.read()
 for marker in ("/*PLIM_FILES*/{}",):

@@ -54,7 +54,10 @@ set(web_link_flags
   "SHELL:--js-library ${web_dir}/library_fetch.js"
   "SHELL:--shell-file ${web_dir}/shell.html"
   "SHELL:--preload-file ${PLIM_WEB_DATA}@/data"
-  "SHELL:--exclude-file *.saving")
+  "SHELL:--exclude-file *.saving"
+  # The tunes are served beside the program and fetched once it runs
+  # (web/stage.py, web/pre.js): the first frame waits for none of them.
+  "SHELL:--exclude-file *.ogg")
 target_link_options(plimwick PRIVATE ${web_link_flags})
 # The packed data is part of the link: a changed asset links again (scripts/web
 # configures before every build, so the list is current).

@@ -264,13 +264,17 @@ def case_page(s):
     expect(b.eval("document.getElementById('nogl').hidden"), "the page says WebGL is missing")
     sizes = b.eval("JSON.stringify(performance.getEntriesByType('resource').map(function(e){"
                    "return [e.name.split('/').pop(), e.transferSize, e.encodedBodySize, e.decodedBodySize]}))")
-    total = 0
+    total = first = 0
     for name, transfer, encoded, decoded in json.loads(sizes):
-        print("figure: %-34s transfer %8d bytes (body %8d, %8d unpacked)" % (name, transfer, encoded, decoded))
+        later = name.endswith(".ogg")
+        print("figure: %-34s transfer %8d bytes (body %8d, %8d unpacked)%s"
+              % (name, transfer, encoded, decoded, " after the first frame" if later else ""))
         total += transfer
+        first += 0 if later else transfer
     nav = json.loads(b.eval("JSON.stringify(performance.getEntriesByType('navigation').map(function(e){"
                             "return e.transferSize}))"))
-    print("figure: total transfer %d bytes (page %d)" % (total + sum(nav), sum(nav)))
+    print("figure: total transfer %d bytes (page %d), %d of them before the first frame"
+          % (total + sum(nav), sum(nav), first + sum(nav)))
     errors = b.errors()
     expect(not errors, "console errors: %s" % errors)
 
@@ -293,6 +297,13 @@ def hop(b, before, tap=None):
     return key, changed, hopped
 
 
+# How many sounds longer than 20 s (the tunes; the effects are short) the
+# page's OpenAL sources are playing.
+PLAYING_MUSIC = """(function(){var n=0;for(var c in AL.contexts){var s=AL.contexts[c].sources;
+  for(var k in s){var q=s[k].bufQueue||[];
+    if(s[k].state===0x1012&&q.length&&q[0].audioBuf&&q[0].audioBuf.duration>20)n++;}}return n})()"""
+
+
 def case_play(s):
     """Keys start a Normal game; a hop changes the tower; Escape pauses and a
     second Escape resumes. Measures the frame rate and the main thread's
@@ -308,6 +319,15 @@ def case_play(s):
     start = s.wait_picture(30, lambda p: p.difference(difficulty) > 0.3, "the game to start")
     b.pump(1.5)
     start = s.keep(b.shot(), "play_02_start")
+    # The tunes come after the program (not in its packed data): all are in
+    # the data folder by now, and the level's tune plays.
+    listed = b.eval("Object.keys(Module.plimFiles).filter(function(p){return p.indexOf('/data/')===0}).length")
+    stored = b.eval("Module.plimTunes")
+    music = b.eval(PLAYING_MUSIC)
+    print("figure: %s of %s tunes fetched after the first frame; %s long sound(s) playing in play"
+          % (stored, listed, music))
+    expect(listed and stored == listed, "the tunes were not all fetched (%s of %s)" % (stored, listed))
+    expect(music == 1, "no tune plays in the game (%s long sounds playing)" % music)
     key, changed, hopped = hop(b, start)
     s.keep(hopped, "play_03_hopped")
     print("figure: a hop (%s) changed %.2f%% of the picture" % (key, 100 * changed))
