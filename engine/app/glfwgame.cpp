@@ -14,7 +14,6 @@
 #include "engine/audio/audio.h"
 #include "engine/files/files.h"
 #include "engine/graphics/gl_graphics.h"
-#include "engine/graphics/gles2_graphics.h"
 #include "engine/graphics/graphics.h"
 
 BBGlfwGame *BBGlfwGame::_glfwGame = nullptr;
@@ -232,10 +231,4 @@ unsigned char *BBGlfwGame::LoadAudioData(String path, int *length, int *channels
 bbAudioDevice *BBGlfwGame::CreateAudioDevice() { return new gxtkAudio();
 }
 
-bbGraphicsDevice *BBGlfwGame::CreateGraphicsDevice() {
-#ifdef PLIM_SHADER_GRAPHICS
-    return new gxtkShaderGraphics();
-#else
-    return new gxtkGraphics();
-#endif
-}
+bbGraphicsDevice *BBGlfwGame::CreateGraphicsDevice() { return new gxtkGraphics(); }

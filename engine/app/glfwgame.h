@@ -42,8 +42,8 @@ public:
     unsigned char *LoadAudioData(String path, int *length, int *channels, int *format, int *hertz) override;
     // The OpenAL device.
     bbAudioDevice *CreateAudioDevice() override;
-    // The OpenGL device: the fixed-function one, or the shader one in a
-    // browser build that asks for it (PLIM_WEB_SHADER_GL).
+    // The fixed-function OpenGL device (the shader device draws the same
+    // pixels and measured no faster, in the browser too).
     bbGraphicsDevice *CreateGraphicsDevice() override;
 
     // Input: key translation, window callbacks and controllers.
