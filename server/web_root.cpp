@@ -80,6 +80,7 @@ std::string WebRoot::TypeOf(const std::string &name) {
     if (ends(".css")) return "text/css; charset=utf-8";
     if (ends(".png")) return "image/png";
     if (ends(".ico")) return "image/x-icon";
+    if (ends(".ogg")) return "audio/ogg";
     return "application/octet-stream";
 }
 

@@ -124,7 +124,10 @@ TEST_F(Device, SuspendSilencesEverythingAndResumeBringsBackWhatWasPlaying) {
     EXPECT_EQ(SourceInt(gxtkAudio::kMusicChannel, AL_SOURCE_STATE), AL_PAUSED);
     EXPECT_EQ(audio->ChannelState(0), 1) << "the device's pause is not the game's";
     EXPECT_EQ(audio->MusicState(), 1);
-    ear.Wait(0.25);
+    // Long enough that the silence can be looked for well clear of both
+    // ends: on a busy machine the mixer runs up to a tenth of a second
+    // behind the test's clock.
+    ear.Wait(0.5);
     const double resumeAt = ear.Now();
     audio->Resume();
     EXPECT_EQ(SourceInt(0, AL_SOURCE_STATE), AL_PLAYING);
@@ -137,7 +140,7 @@ TEST_F(Device, SuspendSilencesEverythingAndResumeBringsBackWhatWasPlaying) {
 
     const double before = mix.Both(playAt + kMargin, suspendAt - kMargin);
     EXPECT_GT(before, 1000.0);
-    EXPECT_LT(mix.Both(suspendAt + kMargin, resumeAt - kMargin), 10.0);
+    EXPECT_LT(mix.Both(suspendAt + 0.15, resumeAt - 0.15), 10.0);
     EXPECT_NEAR(mix.Both(resumeAt + kMargin, resumeAt + 0.2 - kMargin) / before, 1.0, 0.1);
     // Only the low tone on two channels: the paused high tone stays out.
     EXPECT_NEAR(mix.Crossings(resumeAt + kMargin, resumeAt + 0.2 - kMargin), 600.0, 30.0);

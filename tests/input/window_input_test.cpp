@@ -79,7 +79,10 @@ protected:
         Shell("xdotool keyup Shift_L a BackSpace 2>/dev/null");
         glfwDestroyWindow(game->GetGLFWwindow());
         delete game;
-        glfwTerminate();
+        // GLFW stays initialised until the process ends (the next test's
+        // glfwInit is then a no-op): terminating it unloads Mesa's driver,
+        // and the leak checker could no longer name the driver's lifetime
+        // allocations to match them with its suppressions.
     }
     // Pumps events until pred holds or two seconds pass.
     bool PumpUntil(const std::function<bool()> &pred) {

@@ -40,6 +40,7 @@ protected:
         Write(root_ / "plimwick.0123456789ab.wasm", std::string("\0asm\1\0\0\0", 8));
         Write(root_ / "plimwick.0123456789ab.js", "var Module;");
         Write(root_ / "plimwick.0123456789ab.data", "DATA");
+        Write(root_ / "Learning1.0123456789ab.ogg", "OggS");
         Write(root_ / "plimwick.0123456789ab.js.gz", "GZ-OF-JS");
         std::string error;
         ASSERT_TRUE(web_.Load(root_.string(), error)) << error;
@@ -87,6 +88,7 @@ TEST_F(WebRootServe, EachFileWithItsTypeAndCacheRule) {
          "var Module;"},
         {"/play/plimwick.0123456789ab.data", "application/octet-stream", "public, max-age=31536000, immutable",
          "DATA"},
+        {"/play/Learning1.0123456789ab.ogg", "audio/ogg", "public, max-age=31536000, immutable", "OggS"},
     };
     for (const Case &c : cases) {
         auto res = Get(c.path);
