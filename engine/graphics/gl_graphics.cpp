@@ -147,34 +147,47 @@ GLint BottomRow(int height, int y, int h) {
 
 int gxtkGraphics::SetScissor(int x, int y, int w, int h) {
     Flush();
-    if (x == 0 && y == 0 && w == _width && h == _height) {
-        glDisable(GL_SCISSOR_TEST);
-        return 0;
-    }
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(x, BottomRow(_height, y, h), w, h);
+    gxtk::ClipTo(x, y, w, h, _width, _height);
     return 0;
 }
 
-
 int gxtkGraphics::ReadPixels(Array<int> pixels, int x, int y, int w, int h, int offset, int pitch) {
     Flush();
+#ifdef __EMSCRIPTEN__
+    const bool rgba = true;
+#else
+    const bool rgba = false;
+#endif
+    return gxtk::ReadWindowPixels(pixels, x, y, w, h, offset, pitch, _height, rgba);
+}
+
+void gxtk::ClipTo(int x, int y, int w, int h, int width, int height) {
+    if (x == 0 && y == 0 && w == width && h == height) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, BottomRow(height, y, h), w, h);
+}
+
+int gxtk::ReadWindowPixels(Array<int> pixels, int x, int y, int w, int h, int offset, int pitch, int height,
+                           bool rgba) {
     if (w <= 0 || h <= 0) return 0;
     if (!gxtk::RowsInside(pixels.Length(), offset, w, h, pitch)) bbArrayIndexError();
     std::vector<std::uint32_t> buffer(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
 #ifdef __EMSCRIPTEN__
-    // WebGL reads only RGBA bytes: swap red and blue into the BGRA order.
-    glReadPixels(x, BottomRow(_height, y, h), w, h, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
-    for (std::uint32_t &p : buffer) p = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
-#else
-    glReadPixels(x, BottomRow(_height, y, h), w, h, GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
+    rgba = true;  // WebGL refuses BGRA
 #endif
+    glReadPixels(x, BottomRow(height, y, h), w, h, rgba ? GL_RGBA : GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
     // OpenGL returns the bottom row first.
     int *out = pixels.Data();
     for (int row = 0; row < h; ++row) {
         const std::uint32_t *src = buffer.data() + static_cast<std::size_t>(h - 1 - row) * static_cast<std::size_t>(w);
         int *dst = out + offset + static_cast<long long>(row) * pitch;
-        for (int col = 0; col < w; ++col) dst[col] = static_cast<int>(src[col]);
+        for (int col = 0; col < w; ++col) {
+            const std::uint32_t p = src[col];
+            dst[col] = static_cast<int>(rgba ? (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu) : p);
+        }
     }
     return 0;
 }

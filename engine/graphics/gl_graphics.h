@@ -49,4 +49,12 @@ namespace gxtk {
 // devices make it the surfaces' store when they are made.
 gxtkTextureStore &OpenGLTextures();
 
+// What every OpenGL device does alike on a window of the given height, whose
+// rows OpenGL counts from the bottom: clip to a rectangle (the whole window
+// clips nothing), and read a rectangle back as BGRA words, top row first.
+// rgba reads RGBA bytes (all that WebGL and OpenGL ES promise) and swaps
+// them into that order.
+void ClipTo(int x, int y, int w, int h, int width, int height);
+int ReadWindowPixels(Array<int> pixels, int x, int y, int w, int h, int offset, int pitch, int height, bool rgba);
+
 }  // namespace gxtk

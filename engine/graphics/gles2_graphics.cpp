@@ -106,12 +106,6 @@ GLuint Link(GLuint vertex, const char *fragmentBody) {
     return program;
 }
 
-// OpenGL counts rows from the bottom: the first row of a rectangle whose top
-// is y rows below the top of a window of the given height.
-GLint BottomRow(int height, int y, int h) {
-    return static_cast<GLint>(std::clamp<long long>(static_cast<long long>(height) - y - h, INT_MIN, INT_MAX));
-}
-
 // Batches are uploaded in sizes that go up in powers of two from this many
 // vertices, so the driver recycles storage of a handful of sizes.
 constexpr int kSmallestUpload = 64;
@@ -256,30 +250,12 @@ int gxtkShaderGraphics::SetBlend(int blend) {
 
 int gxtkShaderGraphics::SetScissor(int x, int y, int w, int h) {
     Flush();
-    if (x == 0 && y == 0 && w == _width && h == _height) {
-        glDisable(GL_SCISSOR_TEST);
-        return 0;
-    }
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(x, BottomRow(_height, y, h), w, h);
+    gxtk::ClipTo(x, y, w, h, _width, _height);
     return 0;
 }
 
-// OpenGL ES reads RGBA bytes: red and blue swapped into the BGRA order.
+// OpenGL ES reads only RGBA bytes.
 int gxtkShaderGraphics::ReadPixels(Array<int> pixels, int x, int y, int w, int h, int offset, int pitch) {
     Flush();
-    if (w <= 0 || h <= 0) return 0;
-    if (!gxtk::RowsInside(pixels.Length(), offset, w, h, pitch)) bbArrayIndexError();
-    std::vector<std::uint32_t> buffer(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    glReadPixels(x, BottomRow(_height, y, h), w, h, GL_RGBA, GL_UNSIGNED_BYTE, buffer.data());
-    int *out = pixels.Data();
-    for (int row = 0; row < h; ++row) {
-        const std::uint32_t *src = buffer.data() + static_cast<std::size_t>(h - 1 - row) * static_cast<std::size_t>(w);
-        int *dst = out + offset + static_cast<long long>(row) * pitch;
-        for (int col = 0; col < w; ++col) {
-            const std::uint32_t p = src[col];
-            dst[col] = static_cast<int>((p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu));
-        }
-    }
-    return 0;
+    return gxtk::ReadWindowPixels(pixels, x, y, w, h, offset, pitch, _height, true);
 }

@@ -188,6 +188,16 @@ def expect(cond, message):
         raise AssertionError(message)
 
 
+def stop(proc):
+    """Ends a desktop build started by a test: asked first, then killed."""
+    proc.terminate()
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def desktop_pictures(exe, folder, pictures):
     """The desktop build's completed loading screen (the last frame of it
     caught before the title) and settled title, read from its window on the
@@ -223,12 +233,7 @@ def desktop_pictures(exe, folder, pictures):
         title.save(os.path.join(pictures, "desktop_02_title.png"))
         return loading, title
     finally:
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        stop(proc)
 
 
 def case_page(s):
@@ -699,12 +704,7 @@ def case_play_frame(s, keyword_file):
             if now - d_started > PLAY_MOMENT + 1.5:
                 break
     finally:
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        stop(proc)
     expect(caught, "the desktop build never showed the recorded game")
     # Frames around the moment (the two builds' clocks agree only roughly
     # on when the play began).
