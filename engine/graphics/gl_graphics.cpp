@@ -121,17 +121,13 @@ void gxtkGraphics::Submit() {
 
 int gxtkGraphics::Cls(float r, float g, float b) {
     _batchCount = 0;
-    glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    gxtk::ClearTo(r, g, b);
     return 0;
 }
 
 int gxtkGraphics::SetBlend(int blend) {
     Flush();
-    if (blend == 1)
-        glBlendFunc(GL_ONE, GL_ONE);
-    else
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gxtk::BlendFor(blend);
     return 0;
 }
 
@@ -159,6 +155,18 @@ int gxtkGraphics::ReadPixels(Array<int> pixels, int x, int y, int w, int h, int 
     const bool rgba = false;
 #endif
     return gxtk::ReadWindowPixels(pixels, x, y, w, h, offset, pitch, _height, rgba);
+}
+
+void gxtk::ClearTo(float r, float g, float b) {
+    glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void gxtk::BlendFor(int blend) {
+    if (blend == 1)
+        glBlendFunc(GL_ONE, GL_ONE);
+    else
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void gxtk::ClipTo(int x, int y, int w, int h, int width, int height) {

@@ -54,6 +54,9 @@ gxtkTextureStore &OpenGLTextures();
 // clips nothing), and read a rectangle back as BGRA words, top row first.
 // rgba reads RGBA bytes (all that WebGL and OpenGL ES promise) and swaps
 // them into that order.
+void ClearTo(float r, float g, float b);
+// Blend 1 adds; every other blend mixes by the premultiplied alpha.
+void BlendFor(int blend);
 void ClipTo(int x, int y, int w, int h, int width, int height);
 int ReadWindowPixels(Array<int> pixels, int x, int y, int w, int h, int offset, int pitch, int height, bool rgba);
 

@@ -234,17 +234,13 @@ void gxtkShaderGraphics::Submit() {
 
 int gxtkShaderGraphics::Cls(float r, float g, float b) {
     _batchCount = 0;
-    glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    gxtk::ClearTo(r, g, b);
     return 0;
 }
 
 int gxtkShaderGraphics::SetBlend(int blend) {
     Flush();
-    if (blend == 1)
-        glBlendFunc(GL_ONE, GL_ONE);
-    else
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gxtk::BlendFor(blend);
     return 0;
 }
 
