@@ -185,8 +185,11 @@ int gxtk::ReadWindowPixels(Array<int> pixels, int x, int y, int w, int h, int of
     std::vector<std::uint32_t> buffer(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
 #ifdef __EMSCRIPTEN__
     rgba = true;  // WebGL refuses BGRA
+    const GLenum format = GL_RGBA;
+#else
+    const GLenum format = rgba ? GL_RGBA : GL_BGRA;
 #endif
-    glReadPixels(x, BottomRow(height, y, h), w, h, rgba ? GL_RGBA : GL_BGRA, GL_UNSIGNED_BYTE, buffer.data());
+    glReadPixels(x, BottomRow(height, y, h), w, h, format, GL_UNSIGNED_BYTE, buffer.data());
     // OpenGL returns the bottom row first.
     int *out = pixels.Data();
     for (int row = 0; row < h; ++row) {
