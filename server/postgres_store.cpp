@@ -1,25 +1,32 @@
 // The shared store: PostgreSQL, so that several server processes (on one
 // machine or several) can serve the same tables. Each process keeps a pool
 // of connections with its statements prepared on each. Reports are committed
-// in groups: whoever finds a connection free takes every report waiting at
-// that moment (its own among them) and sends all their statements in one
-// pipeline, which PostgreSQL runs as one transaction ended by one sync point
-// (one round trip and one commit for the lot). Every report waits for the
-// commit that holds it. Should any statement of the group fail, nothing of
-// it was committed, and the reports go in again one transaction each, so the
-// one that fails takes nothing else with it. Within a group the reports are
-// ordered by player ID, so two groups committing at once always take their
-// row locks in the same order and never deadlock.
+// in groups, one group at a time: when no group is being committed, the
+// oldest waiting report takes every report waiting at that moment (its own
+// among them) and sends them as one statement of arrays (one more for a
+// player's further reports in the group) in one pipeline, which PostgreSQL
+// runs as one transaction ended by one sync point (one round trip and one
+// commit for the lot). Every report waits for the commit that holds it.
+// Should the group fail, nothing of it was committed, and the reports go in
+// again one transaction each, so the one that fails takes nothing else with
+// it. Within a group the reports are ordered by player ID, so the groups of
+// several processes always take their row locks in the same order and never
+// deadlock.
 //
 // Every call ends by a deadline (pg_connection.h): a database that stops
 // answering costs a report at most the store timeout, then a 503.
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <thread>
 #include <vector>
 
+#include "server/batch_signal.h"
 #include "server/metrics.h"
 #include "server/pg_connection.h"
 #include "server/problem_log.h"
@@ -31,28 +38,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// (Sending a whole group as one statement of arrays, merged per player, was
-// measured against this and cost PostgreSQL about twice the CPU per report
-// on two shared cores, with the groups of a few reports each that 16
-// connections make: the larger statement is planned and started per group
-// and saves little over a few of these.)
-// One report in one statement: the player's old name (read before the
-// statement changes it), the player row, and every game type's best where
-// the report beats it, with the game types raised. $1 player ID, $2 name,
-// $3 time in ms, $4 game types, $5 scores, $6 event counts (arrays of the
-// same length). One statement instead of one per table and game type: a
-// busy server's cost on PostgreSQL is mostly per statement.
+// A whole group of reports in one statement of arrays, one element per
+// report: the players' old names (read before the statement changes them),
+// the player rows, and every game type's best where a report beats it. $1
+// player IDs, $2 names, $3 times in ms; $4..$8 the bests, one element per
+// game type played (player ID, game type, score, event count, time). Each
+// answer row is one of: (0, ID, old name) for a player already known,
+// (game type, ID, NULL) for a best raised, (-1, NULL, players written).
+// PostgreSQL's cost is mostly per statement, so one statement for the group
+// instead of one per report cuts its CPU per report several times over once
+// groups hold more than a few reports. A statement may name each player
+// once (a row cannot be changed twice by one statement); a player's second
+// report in the same group goes into the next statement of the same
+// transaction. The rows are written in the arrays' order, which is by
+// player ID: the lock order every group shares.
 constexpr const char *kRecord =
-    "WITH old AS (SELECT name FROM players WHERE id = $1), "
-    "player AS (INSERT INTO players (id, name, reports, first_seen, last_seen) VALUES ($1, $2, 1, $3, $3) "
+    "WITH old AS (SELECT id, name FROM players WHERE id = ANY ($1::text[])), "
+    "player AS (INSERT INTO players (id, name, reports, first_seen, last_seen) "
+    "SELECT i, n, 1, t, t FROM unnest($1::text[], $2::text[], $3::bigint[]) AS u(i, n, t) "
     "ON CONFLICT (id) DO UPDATE SET name = excluded.name, reports = players.reports + 1, "
     "last_seen = excluded.last_seen RETURNING 1), "
     "raised AS (INSERT INTO best (player_id, game_type, score, events, achieved) "
-    "SELECT $1, u.t, u.s, u.e, $3 FROM unnest($4::integer[], $5::bigint[], $6::bigint[]) AS u(t, s, e) "
+    "SELECT * FROM unnest($4::text[], $5::integer[], $6::bigint[], $7::bigint[], $8::bigint[]) "
     "ON CONFLICT (player_id, game_type) DO UPDATE SET score = excluded.score, events = excluded.events, "
-    "achieved = excluded.achieved WHERE excluded.score > best.score RETURNING game_type) "
-    "SELECT (SELECT name FROM old), (SELECT count(*) FROM player), "
-    "COALESCE((SELECT string_agg(game_type::text, ',') FROM raised), '')";
+    "achieved = excluded.achieved WHERE excluded.score > best.score RETURNING player_id, game_type) "
+    "SELECT 0, id, name FROM old UNION ALL SELECT game_type, player_id, NULL FROM raised "
+    "UNION ALL SELECT -1, NULL, count(*)::text FROM player";
 
 const PgConnection::Statement kStatements[] = {
     {"record", kRecord},
@@ -74,13 +85,6 @@ constexpr auto kReconnectPause = std::chrono::seconds(1);
 constexpr auto kHealthBudget = std::chrono::milliseconds(500);
 // Reports in one group at most.
 constexpr size_t kMaxGroup = 256;
-// Groups being committed at once by one process: half the pool (at least
-// one), the rest left for reads. Measured on two shared cores: several
-// groups at once beat fewer, larger ones, since PostgreSQL's cost is mostly
-// per statement and several backends use every core, while a lone group
-// leaves the database idle as its answer travels back.
-int MostCommitting(int connections) { return std::max(1, connections / 2); }
-
 std::int64_t Int(PGresult *r, int row, int column) { return std::strtoll(PQgetvalue(r, row, column), nullptr, 10); }
 
 Ranked RowOf(PGresult *r, int i) {
@@ -91,10 +95,17 @@ class PostgresStore final : public Store {
 public:
     PostgresStore(std::string conninfo, StoreTimeouts timeouts)
         : conninfo_(std::move(conninfo)), timeout_(timeouts.statementMs) {}
+    ~PostgresStore() override {
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            closing_ = true;
+        }
+        queued_.notify_all();
+        if (writer_.joinable()) writer_.join();
+    }
 
     bool Open(int connections, std::string &error) {
         const Deadline deadline = Clock::now() + timeout_ * 4;
-        mostCommitting_ = MostCommitting(connections);
         for (int i = 0; i < connections; ++i) {
             pool_.push_back(std::make_unique<PgConnection>());
             free_.push_back(i);
@@ -107,50 +118,30 @@ public:
             if (!c->Open(conninfo_, static_cast<int>(timeout_.count()), kStatements, kStatementCount, deadline, error))
                 return false;
         }
+        writer_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "scores-pg-writer");
+            Writes();
+        });
         return true;
     }
 
+    // The reports of every thread go to the writer thread, which commits
+    // what has queued up meanwhile as one group, and answers the group's
+    // waiting threads at once.
     bool Record(const Report &report, std::int64_t nowMs, Outcome &outcome) override {
-        Pending self{&report, nowMs, &outcome, false, false, {}};
-        std::unique_lock<std::mutex> lock(mutex_);
-        queue_.push_back(&self);
-        const Deadline deadline = Clock::now() + timeout_;
-        std::vector<Pending *> group;
-        while (!self.done) {
-            if (!queue_.empty() && !free_.empty() && committing_ < mostCommitting_) {
-                // Lead a group: everything waiting now, up to the limit.
-                ++committing_;
-                const int slot = free_.back();
-                free_.pop_back();
-                const size_t n = std::min(queue_.size(), kMaxGroup);
-                group.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
-                queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
-                WakeNext();  // more than one group's worth waiting
-                lock.unlock();
-                CommitGroup(*pool_[static_cast<size_t>(slot)], group);
-                lock.lock();
-                --committing_;
-                free_.push_back(slot);
-                // Each report's own thread is woken, and only it; then the
-                // oldest report still waiting, to lead the next group.
-                for (Pending *p : group) {
-                    p->done = true;
-                    if (p != &self) p->woken.notify_one();
-                }
-                WakeNext();
-                continue;
-            }
-            if (self.woken.wait_until(lock, deadline) == std::cv_status::timeout && !self.done) {
-                const auto it = std::find(queue_.begin(), queue_.end(), &self);
-                if (it != queue_.end()) {
-                    // Never taken: every connection stayed busy all along.
-                    queue_.erase(it);
-                    Failed(StoreError::Timeout, "no PostgreSQL connection came free in time");
-                    return false;
-                }
-            }
+        Pending pending{&report, nowMs, &outcome, false};
+        std::uint32_t batch = 0;
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            if (closing_) return false;
+            queue_.push_back(&pending);
+            batch = batches_.Collecting();
+            wake = writerIdle_;
         }
-        return self.stored;
+        if (wake) queued_.notify_one();
+        batches_.Wait(batch);
+        return pending.stored;
     }
 
     bool Top(int limit, Tables &tables) override {
@@ -334,22 +325,53 @@ public:
     }
 
 private:
+    // A report waiting for the writer, on the stack of the thread that
+    // waits for its answer. The writer fills in `stored` and the outcome and
+    // never touches it again once its batch is marked finished.
     struct Pending {
         const Report *report;
         std::int64_t nowMs;
         Outcome *outcome;
         bool stored = false;
-        bool done = false;
-        std::condition_variable woken;  // its group was answered, or it may lead one
     };
 
-    // With the lock held, after a connection came free or a group ended or
-    // began: one waiting borrower, and the oldest queued report if a group
-    // could start (it then leads one). Waking only those keeps a busy
-    // server from waking every waiting thread for every group.
+    // With the lock held, after a connection came free: one waiting
+    // borrower.
     void WakeNext() {
         if (borrowers_ > 0) moved_.notify_one();
-        if (!queue_.empty() && !free_.empty() && committing_ < mostCommitting_) queue_.front()->woken.notify_one();
+    }
+
+    // One group is committed at a time: the reports arriving meanwhile wait
+    // and go in together as the next one. Measured on two shared cores,
+    // two groups at once halve the groups and nearly double PostgreSQL's CPU
+    // per report (a group's statement costs about as much as 3 reports'
+    // rows), for no more reports a second; the pool's other connections
+    // serve reads.
+    void Writes() {
+        std::vector<Pending *> batch;
+        std::unique_lock<std::mutex> lock(queueMutex_);
+        while (true) {
+            writerIdle_ = true;
+            queued_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+            writerIdle_ = false;
+            if (queue_.empty()) return;  // closing, and everyone was answered
+            batch.swap(queue_);
+            const std::uint32_t number = batches_.Take();
+            lock.unlock();
+            // A connection of the pool for the whole batch (waiting for one
+            // and opening it are bounded like every call); without one, the
+            // batch stays not stored.
+            Lease lease(*this);
+            for (size_t at = 0; lease && at < batch.size(); at += kMaxGroup) {
+                std::vector<Pending *> group(batch.begin() + static_cast<std::ptrdiff_t>(at),
+                                             batch.begin() + static_cast<std::ptrdiff_t>(
+                                                                 std::min(batch.size(), at + kMaxGroup)));
+                CommitGroup(lease.Connection(), group);
+            }
+            batch.clear();
+            batches_.Finish(number);
+            lock.lock();
+        }
     }
 
     // A connection borrowed from the pool for one call, opened again first
@@ -385,6 +407,7 @@ private:
         Lease &operator=(const Lease &) = delete;
         explicit operator bool() const { return ok_; }
 
+        PgConnection &Connection() { return Conn(); }
         // Calls through the lease, each bounded by the lease's deadline.
         PgResult Exec(const char *sql) { return Conn().Exec(sql, deadline_); }
         PgResult ExecPrepared(const char *name, int n, const char *const *params) {
@@ -499,29 +522,98 @@ private:
         }
     }
 
-    // The statements of `count` reports in one pipeline, one transaction.
-    // Fills in each report's outcome and marks it stored only when the
-    // transaction committed.
-    static bool Pipeline(PgConnection &c, Pending *const *reports, size_t count, Deadline deadline) {
-        if (!c.EnterPipeline()) return false;
-        bool ok = true;
-        for (size_t i = 0; i < count && ok; ++i) {
-            const Report &report = *reports[i]->report;
-            const std::string now = std::to_string(reports[i]->nowMs);
-            std::string types = "{", scores = "{", events = "{";
+    // One element of a text array literal, quoted so that any character a
+    // name may hold ('"', '\\', ',', '{', spaces) reads back as itself.
+    static void AppendQuoted(std::string &array, const std::string &text) {
+        array += array.size() > 1 ? ",\"" : "\"";
+        for (const char ch : text) {
+            if (ch == '"' || ch == '\\') array += '\\';
+            array += ch;
+        }
+        array += '"';
+    }
+
+    // The statement's arrays for the reports `members` (distinct players,
+    // by player ID), queued on the pipeline.
+    static bool SendRecord(PgConnection &c, Pending *const *reports, const std::vector<size_t> &members) {
+        std::string ids = "{", names = "{", times = "{", bestIds = "{", types = "{", scores = "{", events = "{",
+                    achieved = "{";
+        const auto add = [](std::string &array, const std::string &text) {
+            if (array.size() > 1) array += ',';
+            array += text;
+        };
+        for (const size_t m : members) {
+            const Report &report = *reports[m]->report;
+            const std::string now = std::to_string(reports[m]->nowMs);
+            add(ids, report.id);  // digits only
+            AppendQuoted(names, report.name);
+            add(times, now);
             for (int t = 0; t < kGameTypes; ++t) {
                 const GameBest &b = report.best[static_cast<size_t>(t)];
                 if (b.score <= 0) continue;  // nothing played in this type yet
-                if (types.size() > 1) types += ',', scores += ',', events += ',';
-                types += std::to_string(t + 1);
-                scores += std::to_string(b.score);
-                events += std::to_string(b.events);
+                add(bestIds, report.id);
+                add(types, std::to_string(t + 1));
+                add(scores, std::to_string(b.score));
+                add(events, std::to_string(b.events));
+                add(achieved, now);
             }
-            types += '}', scores += '}', events += '}';
-            const char *params[] = {report.id.c_str(), report.name.c_str(), now.c_str(),
-                                    types.c_str(),     scores.c_str(),      events.c_str()};
-            ok = PQsendQueryPrepared(c.get(), "record", 6, params, nullptr, nullptr, 0) == 1;
         }
+        for (std::string *array : {&ids, &names, &times, &bestIds, &types, &scores, &events, &achieved}) *array += '}';
+        const char *params[] = {ids.c_str(),   names.c_str(),  times.c_str(),  bestIds.c_str(),
+                                types.c_str(), scores.c_str(), events.c_str(), achieved.c_str()};
+        return PQsendQueryPrepared(c.get(), "record", 8, params, nullptr, nullptr, 0) == 1;
+    }
+
+    // Reads one record statement's answer into the outcomes of `members`;
+    // false when it failed or does not add up.
+    static bool ReadRecord(PGresult *r, Pending *const *reports, const std::vector<size_t> &members,
+                           std::vector<Outcome> &outcomes) {
+        if (PQresultStatus(r) != PGRES_TUPLES_OK || PQnfields(r) != 3) return false;
+        // The member with that player ID (members are by player ID, each
+        // player once).
+        const auto find = [&](const char *id) -> Outcome * {
+            const auto it = std::lower_bound(members.begin(), members.end(), std::string_view(id),
+                                             [&](size_t m, std::string_view key) { return reports[m]->report->id < key; });
+            if (it == members.end() || reports[*it]->report->id != id) return nullptr;
+            return &outcomes[*it];
+        };
+        std::int64_t written = -1;
+        for (int i = 0; i < PQntuples(r); ++i) {
+            const std::int64_t kind = Int(r, i, 0);
+            if (kind == -1) {
+                written = Int(r, i, 2);
+                continue;
+            }
+            Outcome *o = find(PQgetvalue(r, i, 1));
+            if (!o || kind < 0 || kind > kGameTypes) return false;
+            const size_t m = static_cast<size_t>(o - outcomes.data());
+            const Report &report = *reports[m]->report;
+            if (kind == 0) {
+                o->nameChanged = report.name != PQgetvalue(r, i, 2);
+            } else {
+                const auto type = static_cast<size_t>(kind - 1);
+                o->raised[type] = report.best[type].score;
+            }
+        }
+        return written == static_cast<std::int64_t>(members.size());
+    }
+
+    // The `count` reports (by player ID) in one pipeline, one transaction:
+    // one statement for the lot, or one more for every further report of a
+    // player already in it. Fills in each report's outcome and marks it
+    // stored only when the transaction committed.
+    static bool Pipeline(PgConnection &c, Pending *const *reports, size_t count, Deadline deadline) {
+        // rounds[k]: the k-th report of each player in the group.
+        std::vector<std::vector<size_t>> rounds(1);
+        size_t round = 0;
+        for (size_t i = 0; i < count; ++i) {
+            round = i > 0 && reports[i]->report->id == reports[i - 1]->report->id ? round + 1 : 0;
+            if (round == rounds.size()) rounds.emplace_back();
+            rounds[round].push_back(i);
+        }
+        if (!c.EnterPipeline()) return false;
+        bool ok = true;
+        for (size_t k = 0; k < rounds.size() && ok; ++k) ok = SendRecord(c, reports, rounds[k]);
         ok = ok && PQpipelineSync(c.get()) == 1 && c.Flush(deadline);
         if (!ok) {
             c.Close();
@@ -534,7 +626,7 @@ private:
         // Each statement's result, then a null that ends it; then the sync
         // point's. Bounded: a server that sent more than that is not
         // believed.
-        for (size_t guard = 0; !synced && guard < 2 * count + 4; ++guard) {
+        for (size_t guard = 0; !synced && guard < 2 * rounds.size() + 4; ++guard) {
             bool failed = false;
             PgResult r = c.Next(deadline, failed);
             if (failed) return false;
@@ -543,28 +635,19 @@ private:
                 synced = true;
                 break;
             }
-            if (index >= count) {
+            if (index >= rounds.size()) {
                 ok = false;
                 continue;
             }
-            const Report &report = *reports[index]->report;
-            Outcome &o = outcomes[index++];
-            ok = ok && r.Rows() && PQntuples(r.get()) == 1 && PQnfields(r.get()) == 3;
-            if (!ok) continue;
-            if (!PQgetisnull(r.get(), 0, 0)) o.nameChanged = report.name != PQgetvalue(r.get(), 0, 0);
-            // The game types raised, as "1,3".
-            for (const char *t = PQgetvalue(r.get(), 0, 2); *t; ++t) {
-                if (*t < '1' || *t > '0' + kGameTypes) continue;
-                const auto type = static_cast<size_t>(*t - '1');
-                o.raised[type] = report.best[type].score;
-            }
+            ok = ok && ReadRecord(r.get(), reports, rounds[index], outcomes);
+            ++index;
         }
         if (!synced) {
             c.Close();
             return false;
         }
         if (!c.ExitPipeline()) return false;
-        if (!ok || index != count) return false;
+        if (!ok || index != rounds.size()) return false;
         for (size_t i = 0; i < count; ++i) {
             *reports[i]->outcome = outcomes[i];
             reports[i]->stored = true;
@@ -577,14 +660,17 @@ private:
     std::vector<std::unique_ptr<PgConnection>> pool_;
     std::mutex mutex_;
     std::condition_variable moved_;  // a connection came free, for a borrower
-    int borrowers_ = 0;              // threads waiting for a connection to read with
+    int borrowers_ = 0;              // threads waiting for a connection
     std::vector<int> free_;
-    std::vector<Pending *> queue_;
-    int committing_ = 0;  // groups being committed now
-    int mostCommitting_ = 1;
     Clock::time_point reconnectAfter_{};
     std::timed_mutex healthMutex_;
     PgConnection health_;
+    std::mutex queueMutex_;
+    std::condition_variable queued_;  // a report was queued with the writer idle, or closing
+    std::vector<Pending *> queue_;
+    BatchSignal batches_;
+    bool writerIdle_ = false, closing_ = false;
+    std::thread writer_;  // last: started once everything else is, joined first
 };
 
 }  // namespace

@@ -12,22 +12,20 @@
 // lets run beside the writer.
 // Copying the WAL back into the database (the checkpoint), with its disk
 // flushes, is mostly done by a thread of its own beside the writer.
-#include <linux/futex.h>
 #include <pthread.h>
 #include <sqlite3.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "server/batch_signal.h"
 #include "server/metrics.h"
 #include "server/problem_log.h"
 #include "server/sql.h"
@@ -58,17 +56,6 @@ public:
 private:
     sqlite3_stmt *stmt_ = nullptr;
 };
-
-// Sleeping on a word until it changes, and waking every sleeper on it with
-// one call. (std::atomic's wait spins and yields first, which on a busy
-// machine costs more than the sleep it saves.)
-void FutexWait(std::atomic<std::uint32_t> &word, std::uint32_t seen) {
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
-}
-
-void FutexWakeAll(std::atomic<std::uint32_t> &word) {
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
-}
 
 // One SQLite database handle (the HTTP side's connections are http_connection.h).
 class Database {
@@ -239,16 +226,11 @@ public:
             std::lock_guard<std::mutex> lock(queueMutex_);
             if (closing_) return false;
             queue_.push_back(&pending);
-            batch = collecting_;
+            batch = batches_.Collecting();
             wake = writerIdle_;
         }
         if (wake) queued_.notify_one();
-        // Wait until the writer has finished this batch. Counting with wrap
-        // around: no waiter ever sees two billion batches go by.
-        std::atomic<std::uint32_t> &finished = finished_[batch & 1];
-        for (std::uint32_t seen = finished.load(std::memory_order_acquire);
-             static_cast<std::int32_t>(seen - batch) < 0; seen = finished.load(std::memory_order_acquire))
-            FutexWait(finished, seen);
+        batches_.Wait(batch);
         return pending.stored;
     }
 
@@ -534,10 +516,8 @@ private:
     };
 
     // Takes everything queued as one batch (at most one report per calling
-    // thread, since each waits for its answer). Batches are numbered;
-    // the waiters of a batch sleep on the counter of its parity, so marking
-    // batch k finished wakes its waiters with one call and leaves those
-    // already queued for batch k + 1 asleep.
+    // thread, since each waits for its answer), answered all at once
+    // (batch_signal.h).
     void Writes() {
         std::vector<Pending *> batch;
         std::unique_lock<std::mutex> lock(queueMutex_);
@@ -556,7 +536,7 @@ private:
             }
             if (queue_.empty()) return;  // closing, and everyone was answered
             batch.swap(queue_);
-            const std::uint32_t number = collecting_++;
+            const std::uint32_t number = batches_.Take();
             lock.unlock();
             batchSince_.store(SteadyMs(), std::memory_order_relaxed);
             const auto started = std::chrono::steady_clock::now();
@@ -566,8 +546,7 @@ private:
             if (stored > 0) ServerMetrics().Commit(std::chrono::steady_clock::now() - started, stored);
             batchSince_.store(0, std::memory_order_relaxed);
             batch.clear();
-            finished_[number & 1].store(number, std::memory_order_release);
-            FutexWakeAll(finished_[number & 1]);
+            batches_.Finish(number);
             RestartWal();
             lock.lock();
         }
@@ -921,9 +900,7 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queued_;
     std::vector<Pending *> queue_;
-    std::uint32_t collecting_ = 1;  // the number of the batch being queued
-    static_assert(sizeof(std::atomic<std::uint32_t>) == 4 && std::atomic<std::uint32_t>::is_always_lock_free);
-    std::array<std::atomic<std::uint32_t>, 2> finished_{};  // the last batch finished, per parity
+    BatchSignal batches_;
     bool writerIdle_ = false, closing_ = false;
     std::thread writerThread_;
 };

@@ -254,9 +254,9 @@ TEST_P(StoreTest, HealthAndPage) {
 TEST_P(StoreTest, JsonApiAndEntityTags) {
     auto server = Start("reports_per_minute = 0\nboard_size = 5\n");
     const int port = server->port();
-    // Names as the game can send them: quotes, backslashes and markup are
-    // just characters.
-    const std::vector<std::string> names = {"Quote\"Back\\  ", "<b>&'x       ", "Plain        ", "Fourth       ",
+    // Names as the game can send them: quotes, backslashes, markup and what
+    // an array of names would be written with are just characters.
+    const std::vector<std::string> names = {"Quote\"Back\\  ", "<b>&'x       ", "{Plain, NULL{", "Fourth       ",
                                             "Fifth        ", "Sixth        ", "Seventh      ", "Eighth       "};
     for (int i = 0; i < 8; ++i) {
         ASSERT_EQ(Get(port, Target(Payload(PlayerId(i + 1), names[static_cast<size_t>(i)],
@@ -296,7 +296,7 @@ TEST_P(StoreTest, JsonApiAndEntityTags) {
             EXPECT_EQ(page.body.find(PlayerId(1)), std::string::npos) << "no player IDs in a page's next";
         }
         EXPECT_TRUE(next.empty()) << "the last page still had a next";
-        for (const char *row : {"{\"rank\":3,\"name\":\"Plain        \",\"score\":800,",
+        for (const char *row : {"{\"rank\":3,\"name\":\"{Plain, NULL{\",\"score\":800,",
                                 "{\"rank\":6,\"name\":\"Sixth        \",\"score\":500,",
                                 "{\"rank\":8,\"name\":\"Eighth       \",\"score\":300,"})
             EXPECT_NE(walked.find(row), std::string::npos) << row << " in " << walked;
