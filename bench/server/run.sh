@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Load figures of the score server on loopback, bounded in time (about 9
+# Load figures of the score server on loopback, bounded in time (about 12
 # runs of SECONDS each, plus about 40 s of set-up and the store alone):
 # reports per second and latency over SQLite and over PostgreSQL (a
 # throwaway server in a temporary folder), each beside the store-free floor
@@ -15,6 +15,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 SECONDS_PER_RUN="${1:-5}"
 THREADS=2
 CONNECTIONS=16
+# The rows marked "64 clients" load the server from 64 connections at once,
+# as a busy server's many players would, so that reports wait together in
+# larger groups.
+MANY=64
 BUILD="$ROOT/build/rel"
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLIM_BENCH=ON >/dev/null
@@ -42,7 +46,11 @@ echo "keyword=Plim wick tower of tiles painted by hopping all day" > "$WORK/onli
 "$BUILD/bench_server_reports" 100000 "$WORK/returning" 1000
 
 start_server() {  # store settings...
-  printf 'port = 0\nkeyword_file = %s\nreports_per_minute = 0\nthreads = 32\n%s\n' "$WORK/online.cfg" "$1" \
+  # The disk's backlog of the runs before (SQLite's checkpoints, a whole
+  # database written) goes out first, so that it does not slow this run's
+  # flushes.
+  sync
+  printf 'port = 0\nkeyword_file = %s\nreports_per_minute = 0\nthreads = 64\nconnections_per_address = 0\n%s\n' "$WORK/online.cfg" "$1" \
     > "$WORK/scores.conf"
   : > "$WORK/server.log"
   "$BUILD/plimwick-scores" --config "$WORK/scores.conf" >> "$WORK/server.log" 2>&1 &
@@ -63,10 +71,10 @@ load() {  # label url [script [targets [floor]]]
   before="$(cpu_ticks)"
   switched="$(switches)"
   if [ -n "${3:-}" ]; then
-    out="$(PLIM_TARGETS="$WORK/${4:-targets}" PLIM_THREADS=$THREADS wrk -t$THREADS -c$CONNECTIONS -d"${SECONDS_PER_RUN}s" \
+    out="$(PLIM_TARGETS="$WORK/${4:-targets}" PLIM_THREADS=$THREADS wrk -t$THREADS -c"${CONNS:-$CONNECTIONS}" -d"${SECONDS_PER_RUN}s" \
            --latency -s "$3" "$2")"
   else
-    out="$(wrk -t$THREADS -c$CONNECTIONS -d"${SECONDS_PER_RUN}s" --latency "$2")"
+    out="$(wrk -t$THREADS -c"${CONNS:-$CONNECTIONS}" -d"${SECONDS_PER_RUN}s" --latency "$2")"
   fi
   after="$(cpu_ticks)"
   switched=$(($(switches) - switched))
@@ -99,6 +107,7 @@ load "floor (no store), SQLite server" "http://127.0.0.1:$port/floor" "" "" floo
 floor="$last_rps"
 load "reports, SQLite, new players" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua"
 ratios+="SQLite new $(ratio "$last_rps" "$floor"); "
+CONNS=$MANY load "reports, SQLite, new players, $MANY clients" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua"
 load "reports, SQLite, returning players" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua" returning
 ratios+="SQLite returning $(ratio "$last_rps" "$floor"); "
 load "leaderboard page, SQLite" "http://127.0.0.1:$port/"
@@ -124,6 +133,7 @@ load "floor (no store), PostgreSQL server" "http://127.0.0.1:$port/floor" "" "" 
 floor="$last_rps"
 load "reports, PostgreSQL, new players" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua"
 ratios+="PostgreSQL new $(ratio "$last_rps" "$floor"); "
+CONNS=$MANY load "reports, PostgreSQL, new players, $MANY clients" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua"
 load "reports, PostgreSQL, returning" "http://127.0.0.1:$port" "$ROOT/bench/server/paths.lua" returning
 ratios+="PostgreSQL returning $(ratio "$last_rps" "$floor")"
 load "leaderboard page, PostgreSQL" "http://127.0.0.1:$port/"
@@ -131,10 +141,9 @@ stop_server
 
 # Two processes on the same database, loaded at once (half the connections
 # each, half the targets each): what scaling out gives on this machine.
-psql -q -h 127.0.0.1 -p "$pg_port" -U plim -d postgres -c 'CREATE DATABASE twin' >/dev/null
 second_pid=""
 start_second() {
-  printf 'port = 0\nkeyword_file = %s\nreports_per_minute = 0\nthreads = 32\naccess_log = off\n%s\n' \
+  printf 'port = 0\nkeyword_file = %s\nreports_per_minute = 0\nthreads = 64\nconnections_per_address = 0\naccess_log = off\n%s\n' \
     "$WORK/online.cfg" "$1" > "$WORK/second.conf"
   : > "$WORK/second.log"
   "$BUILD/plimwick-scores" --config "$WORK/second.conf" >> "$WORK/second.log" 2>&1 &
@@ -142,29 +151,34 @@ start_second() {
   for _ in $(seq 100); do grep -q 'listening on' "$WORK/second.log" && break; sleep 0.1; done
   second_port="$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/second.log" | head -1)"
 }
-twin="store = postgresql
-postgresql = host=127.0.0.1 port=$pg_port user=plim dbname=twin
-postgresql_connections = 8"
-start_server "$twin"
-start_second "$twin"
 split -n l/2 -d "$WORK/targets" "$WORK/half"
-before_a="$(cpu_ticks)"; before_b="$(awk '{print $14 + $15}' "/proc/$second_pid/stat")"
-PLIM_TARGETS="$WORK/half00" PLIM_THREADS=1 wrk -t1 -c$((CONNECTIONS / 2)) -d"${SECONDS_PER_RUN}s" --latency \
-  -s "$ROOT/bench/server/paths.lua" "http://127.0.0.1:$port" > "$WORK/wrk_a" &
-wrk_a=$!
-PLIM_TARGETS="$WORK/half01" PLIM_THREADS=1 wrk -t1 -c$((CONNECTIONS / 2)) -d"${SECONDS_PER_RUN}s" --latency \
-  -s "$ROOT/bench/server/paths.lua" "http://127.0.0.1:$second_port" > "$WORK/wrk_b"
-wait "$wrk_a"
-cpu=$(( $(cpu_ticks) - before_a + $(awk '{print $14 + $15}' "/proc/$second_pid/stat") - before_b ))
-kill "$second_pid"; wait "$second_pid" || true
-stop_server
-awk -v cpu="$cpu" -v hz="$(getconf CLK_TCK)" '
-  /requests in/ { n += $1 }
-  /Requests\/sec/ { rps += $2 }
-  $1 == "99%" { p99 = p99 " " $2 }
-  /Non-2xx|Socket errors/ { errors = errors " " $0 }
-  END { printf "%-36s %9.2f req/s  p99 of each:%s  server CPU %4.0f us/req %s\n", "reports, PostgreSQL, two processes",
-        rps, p99, (n > 0 ? cpu * 1e6 / hz / n : 0), errors }' "$WORK/wrk_a" "$WORK/wrk_b"
+twins() {  # database connections-in-all: two processes on a new database, loaded at once
+  psql -q -h 127.0.0.1 -p "$pg_port" -U plim -d postgres -c "CREATE DATABASE $1" >/dev/null
+  local twin="store = postgresql
+postgresql = host=127.0.0.1 port=$pg_port user=plim dbname=$1"
+  start_server "$twin"
+  start_second "$twin"
+  local before_a before_b wrk_a cpu
+  before_a="$(cpu_ticks)"; before_b="$(awk '{print $14 + $15}' "/proc/$second_pid/stat")"
+  PLIM_TARGETS="$WORK/half00" PLIM_THREADS=1 wrk -t1 -c$(($2 / 2)) -d"${SECONDS_PER_RUN}s" --latency \
+    -s "$ROOT/bench/server/paths.lua" "http://127.0.0.1:$port" > "$WORK/wrk_a" &
+  wrk_a=$!
+  PLIM_TARGETS="$WORK/half01" PLIM_THREADS=1 wrk -t1 -c$(($2 / 2)) -d"${SECONDS_PER_RUN}s" --latency \
+    -s "$ROOT/bench/server/paths.lua" "http://127.0.0.1:$second_port" > "$WORK/wrk_b"
+  wait "$wrk_a"
+  cpu=$(( $(cpu_ticks) - before_a + $(awk '{print $14 + $15}' "/proc/$second_pid/stat") - before_b ))
+  kill "$second_pid"; wait "$second_pid" || true; second_pid=""
+  stop_server
+  awk -v cpu="$cpu" -v hz="$(getconf CLK_TCK)" -v label="reports, PostgreSQL, two processes, $2 clients" '
+    /requests in/ { n += $1 }
+    /Requests\/sec/ { rps += $2 }
+    $1 == "99%" { p99 = p99 " " $2 }
+    /Non-2xx|Socket errors/ { errors = errors " " $0 }
+    END { printf "%-36s %9.2f req/s  p99 of each:%s  server CPU %4.0f us/req %s\n", label,
+          rps, p99, (n > 0 ? cpu * 1e6 / hz / n : 0), errors }' "$WORK/wrk_a" "$WORK/wrk_b"
+}
+twins twin "$CONNECTIONS"
+twins twin_many "$MANY"
 # The SQLite store alone, from 16 threads (reports waiting together share a
 # commit): what of the server's CPU per report is the store's.
 "$BUILD/bench_server_store" --benchmark_filter='BM_Sqlite(New|Returning)Players/real_time/threads:16' \
