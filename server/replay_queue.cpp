@@ -43,6 +43,7 @@ public:
         sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
     int Step() { return sqlite3_step(stmt_); }
+    void Reset() { sqlite3_reset(stmt_); }
     std::int64_t ColInt(int i) { return sqlite3_column_int64(stmt_, i); }
     std::string ColText(int i) {
         const auto *t = sqlite3_column_text(stmt_, i);
@@ -74,6 +75,7 @@ public:
     bool Release(std::int64_t id) override;
     std::int64_t VerifiedReplay(const std::string &playerId, int difficulty, std::int64_t score,
                                 std::int64_t events) override;
+    std::vector<std::int64_t> VerifiedReplays(int difficulty, const std::vector<Game> &games) override;
 
 private:
     std::mutex mutex_;
@@ -190,16 +192,26 @@ bool SqliteQueue::Release(std::int64_t id) {
 
 std::int64_t SqliteQueue::VerifiedReplay(const std::string &playerId, int difficulty, std::int64_t score,
                                          std::int64_t events) {
+    return VerifiedReplays(difficulty, {{playerId, score, events}}).front();
+}
+
+std::vector<std::int64_t> SqliteQueue::VerifiedReplays(int difficulty, const std::vector<Game> &games) {
+    std::vector<std::int64_t> ids(games.size(), 0);
     std::lock_guard lock(mutex_);
+    // Prepared once for the lot.
     Statement s(db_,
                 "SELECT id FROM replays WHERE player_id = ? AND difficulty = ? AND verified = 1 AND score = ? AND "
                 "events = ? ORDER BY id DESC LIMIT 1");
-    if (!s.Ok()) return 0;
-    s.Text(1, playerId);
-    s.Int(2, difficulty);
-    s.Int(3, score);
-    s.Int(4, events);
-    return s.Step() == SQLITE_ROW ? s.ColInt(0) : 0;
+    if (!s.Ok()) return ids;
+    for (std::size_t i = 0; i < games.size(); ++i) {
+        s.Text(1, games[i].playerId);
+        s.Int(2, difficulty);
+        s.Int(3, games[i].score);
+        s.Int(4, games[i].events);
+        if (s.Step() == SQLITE_ROW) ids[i] = s.ColInt(0);
+        s.Reset();
+    }
+    return ids;
 }
 
 

@@ -63,6 +63,19 @@ public:
     bool Verified(const std::string &playerId, int difficulty, std::int64_t score, std::int64_t events) {
         return VerifiedReplay(playerId, difficulty, score, events) != 0;
     }
+    // VerifiedReplay for many games of one game type at once: `ids[i]` for
+    // `games[i]`. A page of a table asks this for every row it shows, so a
+    // database across a network answers them all in one round trip.
+    struct Game {
+        std::string playerId;
+        std::int64_t score = 0, events = 0;
+    };
+    virtual std::vector<std::int64_t> VerifiedReplays(int difficulty, const std::vector<Game> &games) {
+        std::vector<std::int64_t> ids;
+        ids.reserve(games.size());
+        for (const Game &g : games) ids.push_back(VerifiedReplay(g.playerId, difficulty, g.score, g.events));
+        return ids;
+    }
 };
 
 }  // namespace scores

@@ -176,6 +176,36 @@ public:
         return r.Ok() && r.Rows() == 1 ? r.Int(0, 0) : 0;
     }
 
+    std::vector<std::int64_t> VerifiedReplays(int difficulty, const std::vector<Game> &games) override {
+        std::vector<std::int64_t> ids(games.size(), 0);
+        if (games.empty()) return ids;
+        // Arrays of digits only (player IDs are 17 digits, checked when the
+        // report was read), one element per game.
+        std::string players = "{", scores = "{", events = "{";
+        for (const Game &g : games) {
+            if (players.size() > 1) players += ',', scores += ',', events += ',';
+            players += g.playerId;
+            scores += std::to_string(g.score);
+            events += std::to_string(g.events);
+        }
+        players += '}', scores += '}', events += '}';
+        const std::string type = std::to_string(difficulty);
+        const char *values[] = {type.c_str(), players.c_str(), scores.c_str(), events.c_str()};
+        std::lock_guard lock(mutex_);
+        Ready();
+        Result r(PQexecParams(c_,
+                              "SELECT g.i, COALESCE((SELECT id FROM replays WHERE player_id = g.p AND difficulty = $1 "
+                              "AND verified = 1 AND score = g.s AND events = g.e ORDER BY id DESC LIMIT 1), 0) "
+                              "FROM unnest($2::text[], $3::bigint[], $4::bigint[]) WITH ORDINALITY AS g(p, s, e, i)",
+                              4, nullptr, values, nullptr, nullptr, 0));
+        if (!r.Ok()) return ids;
+        for (int row = 0; row < r.Rows(); ++row) {
+            const std::int64_t at = r.Int(row, 0);
+            if (at >= 1 && at <= static_cast<std::int64_t>(ids.size())) ids[static_cast<size_t>(at - 1)] = r.Int(row, 1);
+        }
+        return ids;
+    }
+
 private:
     // A connection the server lost is opened again before the next use.
     void Ready() {

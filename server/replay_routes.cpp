@@ -51,11 +51,18 @@ public:
         if (!inner_->Top(only_ ? limit * kCandidateFactor : limit, all)) return false;
         for (std::size_t t = 0; t < all.size(); ++t) {
             tables[t].clear();
-            for (Ranked r : all[t]) {
-                if (static_cast<int>(tables[t].size()) >= limit) break;
-                r.replay = queue_.VerifiedReplay(r.id, static_cast<int>(t) + 1, r.score, r.events);
-                if (only_ && r.replay == 0) continue;
-                tables[t].push_back(r);
+            // Marked `limit` candidates at a time, until the table is full.
+            for (std::size_t from = 0; from < all[t].size() && static_cast<int>(tables[t].size()) < limit;
+                 from += static_cast<std::size_t>(limit)) {
+                std::vector<Ranked> slice(all[t].begin() + static_cast<std::ptrdiff_t>(from),
+                                          all[t].begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                               all[t].size(), from + static_cast<std::size_t>(limit))));
+                Mark(static_cast<int>(t) + 1, slice);
+                for (const Ranked &r : slice) {
+                    if (static_cast<int>(tables[t].size()) >= limit) break;
+                    if (only_ && r.replay == 0) continue;
+                    tables[t].push_back(r);
+                }
             }
         }
         return true;
@@ -80,7 +87,7 @@ public:
     bool Range(int gameType, int offset, int limit, std::vector<Ranked> &rows) override {
         if (!only_) {
             if (!inner_->Range(gameType, offset, limit, rows)) return false;
-            for (Ranked &r : rows) Mark(gameType, r);
+            Mark(gameType, rows);
             return true;
         }
         std::vector<Ranked> all;
@@ -93,7 +100,7 @@ public:
     bool RangeFrom(int gameType, const RankKey &from, int limit, std::vector<Ranked> &rows) override {
         if (!only_) {
             if (!inner_->RangeFrom(gameType, from, limit, rows)) return false;
-            for (Ranked &r : rows) Mark(gameType, r);
+            Mark(gameType, rows);
             return true;
         }
         std::vector<Ranked> all;
@@ -108,7 +115,7 @@ public:
     bool Standing(const std::string &id, int gameType, Ranked &row, std::int64_t &place) override {
         if (!only_) {
             if (!inner_->Standing(id, gameType, row, place)) return false;
-            Mark(gameType, row);
+            row.replay = queue_.VerifiedReplay(row.id, gameType, row.score, row.events);
             return true;
         }
         std::vector<Ranked> all;
@@ -125,8 +132,8 @@ public:
                 std::vector<Ranked> &below) override {
         if (!only_) {
             if (!inner_->Around(gameType, row, count, above, below)) return false;
-            for (Ranked &r : above) Mark(gameType, r);
-            for (Ranked &r : below) Mark(gameType, r);
+            Mark(gameType, above);
+            Mark(gameType, below);
             return true;
         }
         std::vector<Ranked> all;
@@ -144,16 +151,22 @@ public:
     }
 
 private:
-    void Mark(int gameType, Ranked &r) { r.replay = queue_.VerifiedReplay(r.id, gameType, r.score, r.events); }
+    // Each row's verified replay (0 for none), asked for all rows at once.
+    void Mark(int gameType, std::vector<Ranked> &rows) {
+        std::vector<ReplayQueue::Game> games;
+        games.reserve(rows.size());
+        for (const Ranked &r : rows) games.push_back({r.id, r.score, r.events});
+        const std::vector<std::int64_t> ids = queue_.VerifiedReplays(gameType, games);
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].replay = i < ids.size() ? ids[i] : 0;
+    }
     // The verified scores among the best kCandidateRows of one type, best first.
     bool Verified(int gameType, std::vector<Ranked> &out) {
         std::vector<Ranked> rows;
         if (!inner_->Range(gameType, 0, kCandidateRows, rows)) return false;
+        Mark(gameType, rows);
         out.clear();
-        for (Ranked &r : rows) {
-            Mark(gameType, r);
+        for (const Ranked &r : rows)
             if (r.replay != 0) out.push_back(r);
-        }
         return true;
     }
 

@@ -301,6 +301,17 @@ TEST(ReplayServerPostgres, TwoServersShareTheQueue) {
     std::map<std::string, int> judged = Judged(one.Log());
     for (const auto &[id, n] : Judged(two.Log())) judged[id] += n;
     for (const std::string &id : ids) EXPECT_EQ(judged[id], 1) << id;
+    // The API marks the proven score with its newest verified replay, and
+    // not a forged one beside it (all rows' marks asked in one query).
+    ASSERT_EQ(Get(one.port(), Target(Payload(PlayerId(666), "Forger       ", {{{0, 0}, {0, 0}, {50000, 900}}})))
+                  .status,
+              200);
+    const Reply hard = Get(two.port(), "/api/leaderboard?difficulty=3");
+    EXPECT_NE(hard.body.find("\"name\":\"Shared       \""), std::string::npos) << hard.body;
+    EXPECT_NE(hard.body.find("\"verified\":true,\"replay\":\"/replays/" + ids[6] + "\""), std::string::npos)
+        << hard.body;
+    EXPECT_NE(hard.body.find("\"name\":\"Forger       \",\"score\":50000,"), std::string::npos) << hard.body;
+    EXPECT_NE(hard.body.find("\"verified\":false}"), std::string::npos) << hard.body;
 
     // A verifier killed mid-replay, whichever server ran it: the job is
     // taken up again and judged.
