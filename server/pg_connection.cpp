@@ -75,7 +75,8 @@ bool PgConnection::Open(const std::string &conninfo, int statementTimeoutMs, con
     // The server gives up on a statement by itself too, so one stuck behind
     // a lock ends even though the connection that sent it is gone.
     const std::string limit = "SET statement_timeout = " + std::to_string(statementTimeoutMs) +
-                              "; SET client_min_messages = warning";
+                              "; SET client_min_messages = warning" +
+                              (sessionSettings_.empty() ? "" : "; " + sessionSettings_);
     if (!Exec(limit.c_str(), deadline).Command()) {
         error = "cannot set up the PostgreSQL connection: " + lastError_;
         Close();

@@ -58,6 +58,9 @@ public:
     };
     bool Open(const std::string &conninfo, int statementTimeoutMs, const Statement *statements, int count,
               Deadline deadline, std::string &error);
+    // Settings ("SET name = value", separated by ";") run on every opening
+    // of this connection from now on, before its statements are prepared.
+    void SetSessionSettings(std::string settings) { sessionSettings_ = std::move(settings); }
     void Close();
     bool Ready() const { return conn_ != nullptr; }
     PGconn *get() const { return conn_; }
@@ -93,6 +96,7 @@ private:
 
     PGconn *conn_ = nullptr;
     std::string lastError_;
+    std::string sessionSettings_;
 };
 
 }  // namespace scores

@@ -74,6 +74,15 @@ const PgConnection::Statement kStatements[] = {
 };
 constexpr int kStatementCount = static_cast<int>(std::size(kStatements));
 
+// Every statement the pool runs has an index to follow. A plan PostgreSQL
+// made while a table was still small (a new database's first minutes) reads
+// it whole, and a prepared statement keeps that plan until the table is next
+// analysed: with 100 000 players, every group of reports then scanned the
+// players table, and two processes on a new database took a third of one's
+// reports a second. Never planning a whole-table scan where an index serves
+// keeps the plans right whatever the tables' size when they were made.
+constexpr const char *kSessionSettings = "SET enable_seqscan = off";
+
 // Serialises the schema set-up of processes that start together.
 constexpr long long kSchemaLockKey = 513513;
 
@@ -108,6 +117,7 @@ public:
         const Deadline deadline = Clock::now() + timeout_ * 4;
         for (int i = 0; i < connections; ++i) {
             pool_.push_back(std::make_unique<PgConnection>());
+            pool_.back()->SetSessionSettings(kSessionSettings);
             free_.push_back(i);
         }
         // The statements can only be prepared once the tables exist.
