@@ -1,12 +1,11 @@
 // The shared store: PostgreSQL, so that several server processes (on one
 // machine or several) can serve the same tables. Each process keeps a pool
 // of connections with its statements prepared on each. Reports are committed
-// in groups, one group at a time: when no group is being committed, the
-// oldest waiting report takes every report waiting at that moment (its own
-// among them) and sends them as one statement of arrays (one more for a
-// player's further reports in the group) in one pipeline, which PostgreSQL
-// runs as one transaction ended by one sync point (one round trip and one
-// commit for the lot). Every report waits for the commit that holds it.
+// in groups, one group at a time: the writer thread takes every report
+// waiting (writer_queue.h) and sends them as one statement of arrays (one
+// more for a player's further reports in the group) in one pipeline, which
+// PostgreSQL runs as one transaction ended by one sync point (one round trip
+// and one commit for the lot). Every report waits for the commit that holds it.
 // Should the group fail, nothing of it was committed, and the reports go in
 // again one transaction each, so the one that fails takes nothing else with
 // it. Within a group the reports are ordered by player ID, so the groups of
@@ -26,12 +25,12 @@
 #include <thread>
 #include <vector>
 
-#include "server/batch_signal.h"
 #include "server/metrics.h"
 #include "server/pg_connection.h"
 #include "server/problem_log.h"
 #include "server/sql.h"
 #include "server/store.h"
+#include "server/writer_queue.h"
 
 namespace scores {
 namespace {
@@ -105,11 +104,7 @@ public:
     PostgresStore(std::string conninfo, StoreTimeouts timeouts)
         : conninfo_(std::move(conninfo)), timeout_(timeouts.statementMs) {}
     ~PostgresStore() override {
-        {
-            std::lock_guard<std::mutex> lock(queueMutex_);
-            closing_ = true;
-        }
-        queued_.notify_all();
+        writes_.Close();
         if (writer_.joinable()) writer_.join();
     }
 
@@ -140,18 +135,7 @@ public:
     // waiting threads at once.
     bool Record(const Report &report, std::int64_t nowMs, Outcome &outcome) override {
         Pending pending{&report, nowMs, &outcome, false};
-        std::uint32_t batch = 0;
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> lock(queueMutex_);
-            if (closing_) return false;
-            queue_.push_back(&pending);
-            batch = batches_.Collecting();
-            wake = writerIdle_;
-        }
-        if (wake) queued_.notify_one();
-        batches_.Wait(batch);
-        return pending.stored;
+        return writes_.Submit(pending) && pending.stored;
     }
 
     bool Top(int limit, Tables &tables) override {
@@ -359,15 +343,13 @@ private:
     // serve reads.
     void Writes() {
         std::vector<Pending *> batch;
-        std::unique_lock<std::mutex> lock(queueMutex_);
+        std::uint32_t number = 0;
         while (true) {
-            writerIdle_ = true;
-            queued_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-            writerIdle_ = false;
-            if (queue_.empty()) return;  // closing, and everyone was answered
-            batch.swap(queue_);
-            const std::uint32_t number = batches_.Take();
-            lock.unlock();
+            // Nothing to do while no report comes: the wait is as long as
+            // it likes.
+            const auto taken = writes_.Take(batch, number, std::chrono::hours(1));
+            if (taken == WriterQueue<Pending>::Taken::Closed) return;  // everyone was answered
+            if (taken == WriterQueue<Pending>::Taken::Idle) continue;
             // A connection of the pool for the whole batch (waiting for one
             // and opening it are bounded like every call); without one, the
             // batch stays not stored.
@@ -378,9 +360,7 @@ private:
                                                                  std::min(batch.size(), at + kMaxGroup)));
                 CommitGroup(lease.Connection(), group);
             }
-            batch.clear();
-            batches_.Finish(number);
-            lock.lock();
+            writes_.Finish(number);
         }
     }
 
@@ -675,11 +655,7 @@ private:
     Clock::time_point reconnectAfter_{};
     std::timed_mutex healthMutex_;
     PgConnection health_;
-    std::mutex queueMutex_;
-    std::condition_variable queued_;  // a report was queued with the writer idle, or closing
-    std::vector<Pending *> queue_;
-    BatchSignal batches_;
-    bool writerIdle_ = false, closing_ = false;
+    WriterQueue<Pending> writes_;
     std::thread writer_;  // last: started once everything else is, joined first
 };
 

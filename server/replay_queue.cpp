@@ -73,8 +73,6 @@ public:
     std::optional<ReplayJob> Claim(std::int64_t nowMs, std::int64_t claimTimeoutMs) override;
     bool Finish(std::int64_t id, const std::string &verdict, bool verified) override;
     bool Release(std::int64_t id) override;
-    std::int64_t VerifiedReplay(const std::string &playerId, int difficulty, std::int64_t score,
-                                std::int64_t events) override;
     std::vector<std::int64_t> VerifiedReplays(int difficulty, const std::vector<Game> &games) override;
 
 private:
@@ -188,11 +186,6 @@ bool SqliteQueue::Release(std::int64_t id) {
     if (!s.Ok()) return false;
     s.Int(1, id);
     return s.Step() == SQLITE_DONE;
-}
-
-std::int64_t SqliteQueue::VerifiedReplay(const std::string &playerId, int difficulty, std::int64_t score,
-                                         std::int64_t events) {
-    return VerifiedReplays(difficulty, {{playerId, score, events}}).front();
 }
 
 std::vector<std::int64_t> SqliteQueue::VerifiedReplays(int difficulty, const std::vector<Game> &games) {

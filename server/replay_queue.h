@@ -56,25 +56,23 @@ public:
     // job waits for another try.
     virtual bool Release(std::int64_t id) = 0;
 
-    // Id of the newest verified replay of this player's game with exactly
-    // this score and these events in this game type, 0 if none.
-    virtual std::int64_t VerifiedReplay(const std::string &playerId, int difficulty, std::int64_t score,
-                                        std::int64_t events) = 0;
-    bool Verified(const std::string &playerId, int difficulty, std::int64_t score, std::int64_t events) {
-        return VerifiedReplay(playerId, difficulty, score, events) != 0;
-    }
-    // VerifiedReplay for many games of one game type at once: `ids[i]` for
-    // `games[i]`. A page of a table asks this for every row it shows, so a
-    // database across a network answers them all in one round trip.
+    // The newest verified replay of each of these players' games, asked at
+    // once: `ids[i]` for `games[i]`, the id of the newest verified replay of
+    // that player's game with exactly that score and those events in game
+    // type `difficulty`, 0 if none. A page of a table asks this for every
+    // row it shows, so a database across a network answers them all in one
+    // round trip.
     struct Game {
         std::string playerId;
         std::int64_t score = 0, events = 0;
     };
-    virtual std::vector<std::int64_t> VerifiedReplays(int difficulty, const std::vector<Game> &games) {
-        std::vector<std::int64_t> ids;
-        ids.reserve(games.size());
-        for (const Game &g : games) ids.push_back(VerifiedReplay(g.playerId, difficulty, g.score, g.events));
-        return ids;
+    virtual std::vector<std::int64_t> VerifiedReplays(int difficulty, const std::vector<Game> &games) = 0;
+    std::int64_t VerifiedReplay(const std::string &playerId, int difficulty, std::int64_t score,
+                                std::int64_t events) {
+        return VerifiedReplays(difficulty, {{playerId, score, events}}).front();
+    }
+    bool Verified(const std::string &playerId, int difficulty, std::int64_t score, std::int64_t events) {
+        return VerifiedReplay(playerId, difficulty, score, events) != 0;
     }
 };
 

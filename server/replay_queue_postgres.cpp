@@ -163,19 +163,6 @@ public:
         return r.Ok();
     }
 
-    std::int64_t VerifiedReplay(const std::string &playerId, int difficulty, std::int64_t score,
-                                std::int64_t events) override {
-        const std::string type = std::to_string(difficulty), sc = std::to_string(score), ev = std::to_string(events);
-        const char *values[] = {playerId.c_str(), type.c_str(), sc.c_str(), ev.c_str()};
-        std::lock_guard lock(mutex_);
-        Ready();
-        Result r(PQexecParams(c_,
-                              "SELECT id FROM replays WHERE player_id = $1 AND difficulty = $2 AND verified = 1 AND "
-                              "score = $3 AND events = $4 ORDER BY id DESC LIMIT 1",
-                              4, nullptr, values, nullptr, nullptr, 0));
-        return r.Ok() && r.Rows() == 1 ? r.Int(0, 0) : 0;
-    }
-
     std::vector<std::int64_t> VerifiedReplays(int difficulty, const std::vector<Game> &games) override {
         std::vector<std::int64_t> ids(games.size(), 0);
         if (games.empty()) return ids;

@@ -25,12 +25,12 @@
 #include <thread>
 #include <vector>
 
-#include "server/batch_signal.h"
 #include "server/metrics.h"
 #include "server/problem_log.h"
 #include "server/sql.h"
 #include "server/store.h"
 #include "server/top_players.h"
+#include "server/writer_queue.h"
 
 namespace scores {
 namespace {
@@ -130,11 +130,7 @@ StoreError Kind(int rc) {
 class SqliteStore final : public Store {
 public:
     ~SqliteStore() override {
-        {
-            std::lock_guard<std::mutex> lock(queueMutex_);
-            closing_ = true;
-        }
-        queued_.notify_all();
+        writes_.Close();
         if (writerThread_.joinable()) writerThread_.join();
         {
             std::lock_guard<std::mutex> lock(checkpointMutex_);
@@ -220,18 +216,7 @@ public:
 
     bool Record(const Report &report, std::int64_t nowMs, Outcome &outcome) override {
         Pending pending(report, nowMs, outcome);
-        std::uint32_t batch = 0;
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> lock(queueMutex_);
-            if (closing_) return false;
-            queue_.push_back(&pending);
-            batch = batches_.Collecting();
-            wake = writerIdle_;
-        }
-        if (wake) queued_.notify_one();
-        batches_.Wait(batch);
-        return pending.stored;
+        return writes_.Submit(pending) && pending.stored;
     }
 
     bool Top(int limit, Tables &tables) override {
@@ -515,29 +500,21 @@ private:
         bool stored = false;
     };
 
-    // Takes everything queued as one batch (at most one report per calling
-    // thread, since each waits for its answer), answered all at once
-    // (batch_signal.h).
+    // Takes everything queued as one batch, answered all at once
+    // (writer_queue.h).
     void Writes() {
         std::vector<Pending *> batch;
-        std::unique_lock<std::mutex> lock(queueMutex_);
+        std::uint32_t number = 0;
         while (true) {
-            writerIdle_ = true;
-            const bool work = queued_.wait_for(lock, kIdleCheck, [&] { return closing_ || !queue_.empty(); });
-            writerIdle_ = false;
-            if (!work) {
+            const auto taken = writes_.Take(batch, number, kIdleCheck);
+            if (taken == WriterQueue<Pending>::Taken::Closed) return;  // everyone was answered
+            if (taken == WriterQueue<Pending>::Taken::Idle) {
                 // Quiet: notice what others wrote even with no report coming,
                 // and whether writing works again after it failed.
-                lock.unlock();
                 FollowOthers();
                 Probe();
-                lock.lock();
                 continue;
             }
-            if (queue_.empty()) return;  // closing, and everyone was answered
-            batch.swap(queue_);
-            const std::uint32_t number = batches_.Take();
-            lock.unlock();
             batchSince_.store(SteadyMs(), std::memory_order_relaxed);
             const auto started = std::chrono::steady_clock::now();
             Commit(batch);
@@ -545,10 +522,8 @@ private:
             for (const Pending *p : batch) stored += p->stored ? 1 : 0;
             if (stored > 0) ServerMetrics().Commit(std::chrono::steady_clock::now() - started, stored);
             batchSince_.store(0, std::memory_order_relaxed);
-            batch.clear();
-            batches_.Finish(number);
+            writes_.Finish(number);
             RestartWal();
-            lock.lock();
         }
     }
 
@@ -897,11 +872,7 @@ private:
     std::string writeFailure_;  // why the last write failed; empty once one worked
     std::atomic<std::int64_t> batchSince_{0};  // when the batch being written began (ms), 0 when idle
     std::thread checkpointer_;
-    std::mutex queueMutex_;
-    std::condition_variable queued_;
-    std::vector<Pending *> queue_;
-    BatchSignal batches_;
-    bool writerIdle_ = false, closing_ = false;
+    WriterQueue<Pending> writes_;
     std::thread writerThread_;
 };
 
