@@ -8,10 +8,9 @@
 namespace scores::sql {
 
 // The two tables, and the index that ranks the best scores when `rankIndex`
-// (otherwise it is dropped; every store keeps it now, for the pages of the
-// tables and the players' places). `tableOptions`
-// follows each table's closing parenthesis (SQLite stores them without
-// rowids).
+// (PostgreSQL, for the pages of the tables and the players' places; SQLite
+// keeps that ranking in memory instead, ranking.h). `tableOptions` follows
+// each table's closing parenthesis (SQLite stores them without rowids).
 inline std::string Schema(const std::string &tableOptions, bool rankIndex) {
     return "CREATE TABLE IF NOT EXISTS players (id TEXT PRIMARY KEY, name TEXT NOT NULL, reports BIGINT NOT NULL, "
            "first_seen BIGINT NOT NULL, last_seen BIGINT NOT NULL)" +
@@ -66,10 +65,13 @@ inline constexpr const char *kRangeFrom =
     "AND score <= $2 AND NOT (score = $2 AND achieved < $3) "
     "ORDER BY score DESC, achieved, player_id LIMIT $4) b JOIN players p ON p.id = b.player_id "
     "ORDER BY b.score DESC, b.achieved, b.player_id";
-// The ranking index on its own (SQLite, which had none before, gains it
-// when opened).
-inline constexpr const char *kRankIndex =
-    "CREATE INDEX IF NOT EXISTS best_rank ON best (game_type, score DESC, achieved, player_id)";
+// $1 player ID: the player's bests as they stand, before a report changes
+// them.
+inline constexpr const char *kPlayerBests = "SELECT game_type, score, achieved FROM best WHERE player_id = $1";
+// Every best, in no order.
+inline constexpr const char *kAllBests = "SELECT player_id, game_type, score, events, achieved FROM best";
+// $1 player ID, $2 game type.
+inline constexpr const char *kBestRow = "SELECT score, events, achieved FROM best WHERE player_id = $1 AND game_type = $2";
 // $1 player ID, $2 game type: the player's best and its place (1 for the
 // first), counting everyone ranked before it in the tables' order.
 inline constexpr const char *kStanding =

@@ -6,10 +6,12 @@
 // the COMMIT holding it has returned, so nothing is acknowledged before it is
 // stored. A busy server thus pays one commit (one lock, one write of each
 // changed page, at most one disk flush) for many reports. The best players
-// of each game type are kept in memory (leaders.h), so the tables and the
-// game's replies need no query; the ranking index serves pages further
-// down and players' places, read through a second connection, which WAL
-// lets run beside the writer.
+// of each game type, with their names, are kept in memory (top_players.h),
+// so the tables and the game's replies need no query; so is every player's
+// place (ranking.h), for pages further down and the rows around a player,
+// whose names are read through a second connection, which WAL lets run
+// beside the writer. The file has no ranking index: it would be written
+// again with every new best.
 // Copying the WAL back into the database (the checkpoint), with its disk
 // flushes, is mostly done by a thread of its own beside the writer.
 #include <pthread.h>
@@ -27,6 +29,7 @@
 
 #include "server/metrics.h"
 #include "server/problem_log.h"
+#include "server/ranking.h"
 #include "server/sql.h"
 #include "server/store.h"
 #include "server/top_players.h"
@@ -106,11 +109,6 @@ std::string ColumnText(sqlite3_stmt *s, int i) {
                 : std::string();
 }
 
-Ranked RowOf(sqlite3_stmt *s) {
-    return Ranked{ColumnText(s, 0), ColumnText(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3),
-                  sqlite3_column_int64(s, 4)};
-}
-
 std::int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -156,9 +154,11 @@ public:
         // instead of reading them back for every transaction.
         const std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=" + synchronous +
                                     "; PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456;";
-        // The ranking index serves pages and places past the players kept
-        // in memory (a file from before it was kept gains it here, once).
-        if (!writer_.Exec(pragmas.c_str(), error) || !Migrate(error) || !writer_.Exec(sql::kRankIndex, error)) {
+        // The places are kept in memory: a file from the servers that kept a
+        // ranking index loses it here, once, and with it a random page
+        // written per new best.
+        if (!writer_.Exec(pragmas.c_str(), error) || !Migrate(error) ||
+            !writer_.Exec("DROP INDEX IF EXISTS best_rank", error)) {
             error = "cannot set up the SQLite store " + path + ": " + error;
             return false;
         }
@@ -180,18 +180,15 @@ public:
         const bool ok = begin_.Prepare(w, "BEGIN IMMEDIATE") && commit_.Prepare(w, "COMMIT") &&
                         rollback_.Prepare(w, "ROLLBACK") && savepoint_.Prepare(w, "SAVEPOINT report") &&
                         release_.Prepare(w, "RELEASE report") && undo_.Prepare(w, "ROLLBACK TO report") &&
-                        leaders_.Prepare(w, sql::kTop) &&
                         dataVersion_.Prepare(w, "PRAGMA data_version") &&
                         player_.Prepare(w, sql::kPlayer) && best_.Prepare(w, sql::kBest) &&
-                        top_.Prepare(r, sql::kTop) && totals_.Prepare(r, sql::kTotals) &&
+                        priors_.Prepare(w, sql::kPlayerBests) && totals_.Prepare(r, sql::kTotals) &&
                         lookup_.Prepare(r, sql::kLookup) && ping_.Prepare(r, "SELECT 1") &&
-                        counts_.Prepare(r, sql::kCounts) && range_.Prepare(r, sql::kRange) &&
-                        rangeFrom_.Prepare(r, sql::kRangeFrom) &&
-                        standing_.Prepare(r, sql::kStanding) && name_.Prepare(r, sql::kName) &&
-                        above_.Prepare(r, sql::kAbove) && below_.Prepare(r, sql::kBelow) &&
+                        bestRow_.Prepare(r, sql::kBestRow) && name_.Prepare(r, sql::kName) &&
                         refreshBegin_.Prepare(refresher_.db(), "BEGIN") &&
                         refreshSnapshot_.Prepare(refresher_.db(), "SELECT count(*) FROM sqlite_master") &&
-                        refreshTop_.Prepare(refresher_.db(), sql::kTop) &&
+                        refreshAll_.Prepare(refresher_.db(), sql::kAllBests) &&
+                        refreshName_.Prepare(refresher_.db(), sql::kName) &&
                         refreshEnd_.Prepare(refresher_.db(), "COMMIT") &&
                         probe_.Prepare(w, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         if (!ok) {
@@ -224,18 +221,9 @@ public:
             ranked_.Copy(limit, tables);
             return true;
         }
-        std::lock_guard<std::mutex> lock(readMutex_);
         Tables out;
         for (int t = 0; t < kGameTypes; ++t) {
-            sqlite3_stmt *s = top_.Fresh();
-            sqlite3_bind_int(s, 1, t + 1);
-            sqlite3_bind_int(s, 2, limit);
-            int rc;
-            while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-                out[static_cast<size_t>(t)].push_back(RowOf(s));
-            }
-            sqlite3_reset(s);
-            if (rc != SQLITE_DONE) return false;
+            if (!Named(ranking_.Range(t + 1, 0, limit), out[static_cast<size_t>(t)])) return false;
         }
         tables = std::move(out);
         return true;
@@ -265,17 +253,7 @@ public:
     }
 
     bool Counts(std::array<std::int64_t, kGameTypes> &players) override {
-        std::lock_guard<std::mutex> lock(readMutex_);
-        sqlite3_stmt *s = counts_.Fresh();
-        std::array<std::int64_t, kGameTypes> out{0, 0, 0};
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            const std::int64_t type = sqlite3_column_int64(s, 0);
-            if (type >= 1 && type <= kGameTypes) out[static_cast<size_t>(type - 1)] = sqlite3_column_int64(s, 1);
-        }
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE) return ReadFailed(rc);
-        players = out;
+        for (int t = 0; t < kGameTypes; ++t) players[static_cast<size_t>(t)] = ranking_.Size(t + 1);
         return true;
     }
 
@@ -289,43 +267,32 @@ public:
             for (size_t i = static_cast<size_t>(offset); i < list.size(); ++i) rows.push_back(list[i]);
             return true;
         }
-        std::lock_guard<std::mutex> lock(readMutex_);
-        sqlite3_stmt *s = range_.Fresh();
-        sqlite3_bind_int(s, 1, gameType);
-        sqlite3_bind_int(s, 2, limit);
-        sqlite3_bind_int(s, 3, offset);
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) rows.push_back(RowOf(s));
-        sqlite3_reset(s);
-        return rc == SQLITE_DONE || ReadFailed(rc);
+        return Named(ranking_.Range(gameType, offset, limit), rows);
     }
 
     bool RangeFrom(int gameType, const RankKey &from, int limit, std::vector<Ranked> &rows) override {
         rows.clear();
-        std::lock_guard<std::mutex> lock(readMutex_);
-        sqlite3_stmt *s = rangeFrom_.Fresh();
-        sqlite3_bind_int(s, 1, gameType);
-        sqlite3_bind_int64(s, 2, from.score);
-        sqlite3_bind_int64(s, 3, from.achieved);
-        sqlite3_bind_int64(s, 4, from.seen + limit);
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) rows.push_back(RowOf(s));
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE) return ReadFailed(rc);
+        for (const Ranking::Entry &e : ranking_.From(gameType, from.score, from.achieved, from.seen + limit))
+            rows.push_back(Ranking::ToRanked(e));
         SkipSeen(from, limit, rows);
-        return true;
+        return Names(rows);
     }
 
     bool Standing(const std::string &id, int gameType, Ranked &row, std::int64_t &place) override {
         std::lock_guard<std::mutex> lock(readMutex_);
-        sqlite3_stmt *s = standing_.Fresh();
+        sqlite3_stmt *s = bestRow_.Fresh();
         BindText(s, 1, id);
         sqlite3_bind_int(s, 2, gameType);
         int rc = sqlite3_step(s);
         place = 0;
         if (rc == SQLITE_ROW) {
             row = Ranked{id, "", sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)};
-            place = sqlite3_column_int64(s, 3);
+            Ranking::Entry key;
+            // Counted among the others whether or not the ranking has taken
+            // this very best in yet (it does once its commit is answered).
+            place = 1 + (Ranking::MakeEntry(id, row.score, row.achieved, row.events, key)
+                             ? ranking_.CountBefore(gameType, key)
+                             : 0);
         }
         sqlite3_reset(s);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) return ReadFailed(rc);
@@ -340,21 +307,13 @@ public:
 
     bool Around(int gameType, const Ranked &row, int count, std::vector<Ranked> &above,
                 std::vector<Ranked> &below) override {
-        std::lock_guard<std::mutex> lock(readMutex_);
-        for (auto [statement, out] : {std::pair{&above_, &above}, std::pair{&below_, &below}}) {
-            sqlite3_stmt *s = statement->Fresh();
-            sqlite3_bind_int(s, 1, gameType);
-            sqlite3_bind_int64(s, 2, row.score);
-            sqlite3_bind_int64(s, 3, row.achieved);
-            BindText(s, 4, row.id);
-            sqlite3_bind_int(s, 5, count);
-            out->clear();
-            int rc;
-            while ((rc = sqlite3_step(s)) == SQLITE_ROW) out->push_back(RowOf(s));
-            sqlite3_reset(s);
-            if (rc != SQLITE_DONE) return ReadFailed(rc);
-        }
-        return true;
+        above.clear();
+        below.clear();
+        Ranking::Entry key;
+        if (!Ranking::MakeEntry(row.id, row.score, row.achieved, row.events, key)) return true;
+        std::vector<Ranking::Entry> before, after;
+        ranking_.Around(gameType, key, count, before, after);
+        return Named(before, above) && Named(after, below);
     }
 
     bool Healthy(std::string &cause) override {
@@ -430,6 +389,27 @@ private:
         return false;
     }
 
+    // Rows from the ranking, with the names the file holds now (a best whose
+    // player row is gone, which only an outside edit leaves, has none).
+    bool Names(std::vector<Ranked> &rows) {
+        std::lock_guard<std::mutex> lock(readMutex_);
+        for (Ranked &r : rows) {
+            sqlite3_stmt *s = name_.Fresh();
+            BindText(s, 1, r.id);
+            const int rc = sqlite3_step(s);
+            if (rc == SQLITE_ROW) r.name = ColumnText(s, 0);
+            sqlite3_reset(s);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) return ReadFailed(rc);
+        }
+        return true;
+    }
+    bool Named(const std::vector<Ranking::Entry> &entries, std::vector<Ranked> &rows) {
+        rows.clear();
+        rows.reserve(entries.size());
+        for (const Ranking::Entry &e : entries) rows.push_back(Ranking::ToRanked(e));
+        return Names(rows);
+    }
+
     // Writer thread: what the last write did, for the health check; a
     // failure is counted and logged with its cause (SQLite's words for the
     // error code, never the statement's values).
@@ -489,6 +469,14 @@ private:
         return false;
     }
 
+    // A player's best in each game type before a report raised it, so that
+    // the ranking can move the player's entry; `had` false for a first.
+    struct Prior {
+        bool had = false;
+        Ranking::Entry entry;
+    };
+    using Priors = std::array<Prior, kGameTypes>;
+
     // A report waiting for the writer, on the stack of the thread that
     // waits for its answer. The writer fills in `stored` and the outcome and
     // never touches it again once its batch is marked finished.
@@ -497,6 +485,7 @@ private:
         const Report &report;
         const std::int64_t nowMs;
         Outcome &outcome;
+        Priors priors;  // the player's bests before this report, read inside its transaction
         bool stored = false;
     };
 
@@ -547,7 +536,7 @@ private:
         bool ok = true;
         for (Pending *p : batch) {
             p->outcome = Outcome{};
-            if (!(ok = RecordInside(p->report, p->nowMs, p->outcome))) break;
+            if (!(ok = RecordInside(p->report, p->nowMs, p->outcome, p->priors))) break;
         }
         if (ok && sqlite3_step(commit_.Fresh()) == SQLITE_DONE) {
             NoteWrite(SQLITE_DONE);
@@ -581,7 +570,7 @@ private:
                 Pending &p = *batch[next++];
                 p.outcome = Outcome{};
                 p.stored = sqlite3_step(savepoint_.Fresh()) == SQLITE_DONE &&
-                           RecordInside(p.report, p.nowMs, p.outcome) &&
+                           RecordInside(p.report, p.nowMs, p.outcome, p.priors) &&
                            sqlite3_step(release_.Fresh()) == SQLITE_DONE;
                 if (!p.stored) {
                     const int rc = sqlite3_extended_errcode(writer_.db());
@@ -657,6 +646,7 @@ private:
     void TakeRefresh() {
         if (!refreshing_) return;
         std::array<std::vector<Leaders::Row>, kGameTypes> rows;
+        Ranking::Built built;
         bool ok = false;
         {
             std::lock_guard<std::mutex> lock(refreshMutex_);
@@ -664,11 +654,13 @@ private:
             refreshDone_ = false;
             ok = refreshOk_;
             rows = std::move(refreshRows_);
+            built = std::move(refreshRanking_);
         }
         refreshing_ = false;
         if (ok) {
             ranked_.Reset(std::move(rows));
-            for (const Promoted &p : refreshLog_) Apply(p.id, p.name, p.raised, p.events, p.nowMs);
+            ranking_.Reset(std::move(built));
+            for (const Promoted &p : refreshLog_) Apply(p.id, p.name, p.raised, p.events, p.nowMs, p.priors);
         } else {
             dataVersionSeen_ = -1;  // read again next time
         }
@@ -694,28 +686,51 @@ private:
             refreshWanted_ = false;
             lock.unlock();
             std::array<std::vector<Leaders::Row>, kGameTypes> rows;
-            bool ok = true;
-            for (int t = 0; t < kGameTypes && ok; ++t) {
-                sqlite3_stmt *s = refreshTop_.Fresh();
-                sqlite3_bind_int(s, 1, t + 1);
-                sqlite3_bind_int(s, 2, Leaders::kKept);
-                int rc;
-                while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-                    rows[static_cast<size_t>(t)].push_back(Leaders::Row{ColumnText(s, 0), ColumnText(s, 1),
-                                                                        sqlite3_column_int64(s, 2),
-                                                                        sqlite3_column_int64(s, 3),
-                                                                        sqlite3_column_int64(s, 4)});
-                }
-                sqlite3_reset(s);
-                ok = rc == SQLITE_DONE;
-            }
+            Ranking::Built built;
+            const bool ok = ReadRanking(rows, built);
             sqlite3_step(refreshEnd_.Fresh());  // ends the read transaction
             lock.lock();
             refreshRows_ = std::move(rows);
+            refreshRanking_ = std::move(built);
             refreshOk_ = ok;
             refreshDone_ = true;
             refreshDue_.notify_all();
         }
+    }
+
+    // Refresh thread: every best in the file, ranked, and the best
+    // Leaders::kKept of each type with their names.
+    bool ReadRanking(std::array<std::vector<Leaders::Row>, kGameTypes> &rows, Ranking::Built &built) {
+        std::array<std::vector<Ranking::Entry>, kGameTypes> entries;
+        sqlite3_stmt *s = refreshAll_.Fresh();
+        int rc;
+        Ranking::Entry entry;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            const std::int64_t type = sqlite3_column_int64(s, 1);
+            if (type < 1 || type > kGameTypes) continue;  // --check reports those
+            if (Ranking::MakeEntry(ColumnText(s, 0), sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 4),
+                                   sqlite3_column_int64(s, 3), entry))
+                entries[static_cast<size_t>(type - 1)].push_back(entry);
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) return false;
+        built = Ranking::Build(std::move(entries));
+        for (int t = 0; t < kGameTypes; ++t) {
+            for (const Ranking::Entry &e : built.First(t + 1, Leaders::kKept)) {
+                s = refreshName_.Fresh();
+                BindText(s, 1, std::string(e.id.data(), e.id.size()));
+                rc = sqlite3_step(s);
+                // The tables show only players the file has a row for.
+                if (rc == SQLITE_ROW) {
+                    rows[static_cast<size_t>(t)].push_back(Leaders::Row{std::string(e.id.data(), e.id.size()),
+                                                                        ColumnText(s, 0), e.score, e.events,
+                                                                        e.achieved});
+                }
+                sqlite3_reset(s);
+                if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+            }
+        }
+        return true;
     }
 
     // A committed report's changes to the ranked players, in the order the
@@ -725,18 +740,24 @@ private:
         std::array<std::int64_t, kGameTypes> events{};
         for (int t = 0; t < kGameTypes; ++t)
             events[static_cast<size_t>(t)] = p.report.best[static_cast<size_t>(t)].events;
-        p.outcome.nameChanged = Apply(p.report.id, p.report.name, p.outcome.raised, events, p.nowMs);
+        p.outcome.nameChanged = Apply(p.report.id, p.report.name, p.outcome.raised, events, p.nowMs, p.priors);
         // While the ranked players are read again in the background, what
         // is committed meanwhile is kept, to go on top of what is read.
-        if (refreshing_) refreshLog_.push_back(Promoted{p.report.id, p.report.name, p.outcome.raised, events, p.nowMs});
+        if (refreshing_)
+            refreshLog_.push_back(Promoted{p.report.id, p.report.name, p.outcome.raised, events, p.nowMs, p.priors});
     }
 
     bool Apply(const std::string &id, const std::string &name, const std::array<std::int64_t, kGameTypes> &raised,
-               const std::array<std::int64_t, kGameTypes> &events, std::int64_t nowMs) {
+               const std::array<std::int64_t, kGameTypes> &events, std::int64_t nowMs, const Priors &priors) {
         const bool renamed = ranked_.Rename(id, name);
         for (int t = 0; t < kGameTypes; ++t) {
             const std::int64_t score = raised[static_cast<size_t>(t)];
             if (score < 0) continue;
+            Ranking::Entry entry;
+            if (Ranking::MakeEntry(id, score, nowMs, events[static_cast<size_t>(t)], entry)) {
+                const Prior &prior = priors[static_cast<size_t>(t)];
+                ranking_.Raise(t + 1, prior.had ? &prior.entry : nullptr, entry);
+            }
             // One row reused for every report: its strings keep their room.
             promoted_.id = id;
             promoted_.name = name;
@@ -810,12 +831,28 @@ private:
     // Whether the name changed is not asked of the file: a name is shown only
     // for a ranked player, whose name the ranked rows in memory hold (see
     // Promote).
-    bool RecordInside(const Report &report, std::int64_t nowMs, Outcome &outcome) {
-        sqlite3_stmt *s = player_.Fresh();
+    bool RecordInside(const Report &report, std::int64_t nowMs, Outcome &outcome, Priors &priors) {
+        // What the player had, for the ranking to move; the same pages the
+        // writes below then change.
+        priors = Priors{};
+        sqlite3_stmt *s = priors_.Fresh();
+        BindText(s, 1, report.id);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            const std::int64_t type = sqlite3_column_int64(s, 0);
+            if (type < 1 || type > kGameTypes) continue;
+            Prior &prior = priors[static_cast<size_t>(type - 1)];
+            prior.had = Ranking::MakeEntry(report.id, sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2), 0,
+                                           prior.entry);
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) return false;
+
+        s = player_.Fresh();
         BindText(s, 1, report.id);
         BindText(s, 2, report.name);
         sqlite3_bind_int64(s, 3, nowMs);
-        int rc = sqlite3_step(s);
+        rc = sqlite3_step(s);
         sqlite3_reset(s);
         if (rc != SQLITE_DONE) return false;
 
@@ -840,11 +877,11 @@ private:
     // when the store goes.
     Database writer_, reader_, checkpoints_, refresher_;
     std::mutex readMutex_;
-    Statement begin_, commit_, rollback_, savepoint_, release_, undo_, player_, best_;
-    Statement leaders_, dataVersion_;  // writer thread only
-    Statement top_, totals_, lookup_, ping_, counts_, range_, rangeFrom_, standing_, name_, above_, below_;
-    Statement probe_;                                                   // writer thread only
-    Statement refreshBegin_, refreshSnapshot_, refreshEnd_, refreshTop_;  // see FollowOthers
+    Statement begin_, commit_, rollback_, savepoint_, release_, undo_, player_, best_, priors_;
+    Statement dataVersion_;  // writer thread only
+    Statement totals_, lookup_, ping_, bestRow_, name_;
+    Statement probe_;                                                                  // writer thread only
+    Statement refreshBegin_, refreshSnapshot_, refreshEnd_, refreshAll_, refreshName_;  // see FollowOthers
     std::mutex checkpointMutex_;
     std::mutex checkpointRunning_;  // held through each checkpoint pass
     std::condition_variable checkpointDue_;
@@ -854,11 +891,13 @@ private:
     int nextCheckpoint_ = kCheckpointPages;  // writer thread only
     std::int64_t dataVersionSeen_ = -1;  // writer thread only
     Leaders ranked_;
+    Ranking ranking_;
     Leaders::Row promoted_;  // writer thread only
     struct Promoted {
         std::string id, name;
         std::array<std::int64_t, kGameTypes> raised, events;
         std::int64_t nowMs;
+        Priors priors;
     };
     bool refreshing_ = false;            // writer thread only
     std::vector<Promoted> refreshLog_;   // writer thread only
@@ -866,6 +905,7 @@ private:
     std::condition_variable refreshDue_;
     bool refreshWanted_ = false, refreshDone_ = false, refreshOk_ = false, refreshStopping_ = false;
     std::array<std::vector<Leaders::Row>, kGameTypes> refreshRows_;
+    Ranking::Built refreshRanking_;
     std::thread refreshThread_;
     std::chrono::milliseconds timeout_{2000};
     std::mutex healthMutex_;

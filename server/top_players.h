@@ -1,6 +1,6 @@
 // The best players of every game type, kept in memory by a store that is the
-// only writer of its file, so the tables are read without a query (the
-// file's ranking index serves only pages further down and players' places). It holds
+// only writer of its file, so the tables are read without a query, names
+// and all (every player's place is kept apart, ranking.h). It holds
 // the best `kKept` of each type; since a player's best only ever rises,
 // whoever drops out of them can only come back with a new best, which is
 // offered here like every other.

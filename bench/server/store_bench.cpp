@@ -1,11 +1,12 @@
 // The score server's parts without HTTP: reading one report as the game
 // sends it, and recording reports in the SQLite store, for new players and
 // for players reporting the same bests again, from one thread (every report
-// its own commit) and from 16 (reports waiting together share a commit),
-// with and without the ranking index; and pages of a large table (200 000
-// players) near the top and far down, by place (offset) and by key, with
-// the index and without it (as before SQLite kept one). Shows what the
-// store alone can take, apart from the network side.
+// its own commit) and from 16 (reports waiting together share a commit);
+// pages of a large table (200 000 players) near the top and far down, by
+// place (offset) and by key, and a player's place with the rows around it;
+// opening that store (every best read and ranked); and a new best moving
+// through a ranking of a million players. Shows what the store alone can
+// take, apart from the network side.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -14,7 +15,9 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <random>
 
+#include "server/ranking.h"
 #include "server/report.h"
 #include "server/store.h"
 #include "tests/server/encode.h"
@@ -41,16 +44,7 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-bool RunSql(const std::string &path, const char *sql) {
-    sqlite3 *db = nullptr;
-    bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK;
-    sqlite3_busy_timeout(db, 10000);
-    ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
-
-void RecordReports(benchmark::State &state, const std::string &synchronous, bool returning, bool index = true) {
+void RecordReports(benchmark::State &state, const std::string &synchronous, bool returning) {
     static std::unique_ptr<scores::Store> store;
     static std::string folder;
     static std::atomic<int> next{0};
@@ -60,8 +54,6 @@ void RecordReports(benchmark::State &state, const std::string &synchronous, bool
         folder = mkdtemp(pattern) ? pattern : "";
         std::string error;
         store = folder.empty() ? nullptr : scores::OpenSqliteStore(folder + "/scores.db", synchronous, error);
-        // The store keeps the index from the next statement it prepares on.
-        if (store && !index && !RunSql(folder + "/scores.db", "DROP INDEX best_rank")) store.reset();
         next = 0;
         cpuBefore = CpuSeconds();
     }
@@ -95,13 +87,9 @@ void RecordReports(benchmark::State &state, const std::string &synchronous, bool
 void BM_SqliteNewPlayers(benchmark::State &state) { RecordReports(state, "normal", false); }
 void BM_SqliteReturningPlayers(benchmark::State &state) { RecordReports(state, "normal", true); }
 void BM_SqliteFullSyncNewPlayers(benchmark::State &state) { RecordReports(state, "full", false); }
-void BM_SqliteNewPlayersNoIndex(benchmark::State &state) { RecordReports(state, "normal", false, false); }
-void BM_SqliteReturningPlayersNoIndex(benchmark::State &state) { RecordReports(state, "normal", true, false); }
 BENCHMARK(BM_SqliteNewPlayers)->Threads(1)->Threads(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteReturningPlayers)->Threads(1)->Threads(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteFullSyncNewPlayers)->Threads(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SqliteNewPlayersNoIndex)->Threads(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SqliteReturningPlayersNoIndex)->Threads(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // A store of kPlayers players with a best in Easy, written straight into
 // the file (far quicker than reports), opened once for all the page runs.
@@ -110,7 +98,6 @@ constexpr int kPlayers = 200'000;
 struct BigStore {
     std::string folder, path;
     std::unique_ptr<scores::Store> store;
-    bool indexed = true;
     BigStore() {
         char pattern[] = "/tmp/plim-page-bench-XXXXXX";
         folder = mkdtemp(pattern) ? pattern : "";
@@ -147,14 +134,6 @@ struct BigStore {
         store.reset();
         if (!folder.empty()) std::filesystem::remove_all(folder);
     }
-    // Without the index the store sorts the whole table for a page, as it
-    // did before it kept one.
-    bool Indexed(bool want) {
-        if (want == indexed) return true;
-        indexed = want;
-        return RunSql(path, want ? "CREATE INDEX best_rank ON best (game_type, score DESC, achieved, player_id)"
-                                 : "DROP INDEX best_rank");
-    }
 };
 
 BigStore &Big() {
@@ -163,9 +142,9 @@ BigStore &Big() {
 }
 
 // Arg: the place the page starts after (past the 100 kept in memory).
-void Page(benchmark::State &state, bool indexed, bool byKey) {
+void Page(benchmark::State &state, bool byKey) {
     BigStore &big = Big();
-    if (!big.store || !big.Indexed(indexed)) {
+    if (!big.store) {
         state.SkipWithError("cannot set up the store");
         return;
     }
@@ -188,11 +167,77 @@ void Page(benchmark::State &state, bool indexed, bool byKey) {
         }
     }
 }
-void BM_SqlitePageByOffsetNoIndex(benchmark::State &state) { Page(state, false, false); }
-void BM_SqlitePageByOffset(benchmark::State &state) { Page(state, true, false); }
-void BM_SqlitePageByKey(benchmark::State &state) { Page(state, true, true); }
-BENCHMARK(BM_SqlitePageByOffsetNoIndex)->Arg(1000)->Arg(100'000)->Arg(199'000)->Unit(benchmark::kMillisecond);
+void BM_SqlitePageByOffset(benchmark::State &state) { Page(state, false); }
+void BM_SqlitePageByKey(benchmark::State &state) { Page(state, true); }
 BENCHMARK(BM_SqlitePageByOffset)->Arg(1000)->Arg(100'000)->Arg(199'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlitePageByKey)->Arg(1000)->Arg(100'000)->Arg(199'000)->Unit(benchmark::kMillisecond);
+
+// What /api/player asks for one difficulty: the player's place and the five
+// above and below. Arg: the player's place.
+void BM_SqlitePlayerStanding(benchmark::State &state) {
+    BigStore &big = Big();
+    std::vector<scores::Ranked> rows, above, below;
+    if (!big.store || !big.store->Range(1, static_cast<int>(state.range(0)) - 1, 1, rows) || rows.empty()) {
+        state.SkipWithError("cannot set up the store");
+        return;
+    }
+    const std::string id = rows.front().id;
+    for (auto _ : state) {
+        scores::Ranked row;
+        std::int64_t place = 0;
+        if (!big.store->Standing(id, 1, row, place) || place != state.range(0) ||
+            !big.store->Around(1, row, 5, above, below)) {
+            state.SkipWithError("standing read failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SqlitePlayerStanding)->Arg(1000)->Arg(199'000)->Unit(benchmark::kMillisecond);
+
+// Opening the 200 000-player store: every best read and ranked before the
+// server answers.
+void BM_SqliteOpenLargeStore(benchmark::State &state) {
+    BigStore &big = Big();
+    if (!big.store) {
+        state.SkipWithError("cannot set up the store");
+        return;
+    }
+    big.store.reset();
+    for (auto _ : state) {
+        std::string error;
+        big.store = scores::OpenSqliteStore(big.path, "normal", error);
+        if (!big.store) {
+            state.SkipWithError("cannot open the store");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SqliteOpenLargeStore)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A new best of a random player in a ranking of a million, the writer's
+// cost per raised best beside its commit.
+void BM_RankingRaise(benchmark::State &state) {
+    constexpr int kRanked = 1'000'000;
+    std::mt19937 random(11);
+    std::array<std::vector<scores::Ranking::Entry>, scores::kGameTypes> start;
+    std::vector<scores::Ranking::Entry> best(kRanked);
+    for (int n = 0; n < kRanked; ++n) {
+        scores::Ranking::MakeEntry(scorestest::PlayerId(n), 1 + random() % 1'000'000, n, 10, best[static_cast<size_t>(n)]);
+        start[0].push_back(best[static_cast<size_t>(n)]);
+    }
+    scores::Ranking ranking;
+    ranking.Reset(scores::Ranking::Build(std::move(start)));
+    std::int64_t now = kRanked;
+    for (auto _ : state) {
+        scores::Ranking::Entry &entry = best[random() % kRanked];
+        scores::Ranking::Entry raised = entry;
+        raised.score += 1 + random() % 1000;
+        raised.achieved = ++now;
+        ranking.Raise(1, &entry, raised);
+        entry = raised;
+    }
+    state.counters["bytes_per_entry"] = sizeof(scores::Ranking::Entry);
+}
+BENCHMARK(BM_RankingRaise);
 
 }  // namespace

@@ -304,7 +304,7 @@ TEST(Operations, TwoProcessesOnePostgres) {
 }
 
 // A file written before schema versions were kept (user_version 0, and the
-// ranking index an older server made) is brought up to date on opening and
+// ranking index older servers made) is brought up to date on opening and
 // keeps every row; --check then passes. A file from a newer server is
 // refused, untouched.
 TEST(Operations, SqliteFileFromBeforeVersionsMigrates) {
@@ -333,8 +333,9 @@ TEST(Operations, SqliteFileFromBeforeVersionsMigrates) {
     EXPECT_EQ(Shell("sqlite3 " + path + " 'PRAGMA user_version' | grep -qx " +
                     std::to_string(scores::kSchemaVersion)),
               0);
-    // The ranking index the pages seek through stays.
-    EXPECT_EQ(Shell("sqlite3 " + path + " \".indexes best\" | grep -q best_rank"), 0);
+    // The ranking index the older server kept is gone: the places are kept
+    // in memory, and the index would cost a written page per new best.
+    EXPECT_NE(Shell("sqlite3 " + path + " \".indexes best\" | grep -q best_rank"), 0);
 
     // Written by a newer server: refused, and --check says so.
     ASSERT_EQ(Shell("sqlite3 " + path + " 'PRAGMA user_version = 99'"), 0);

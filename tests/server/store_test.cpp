@@ -4,8 +4,8 @@
 // way each report stands alone: a trigger the test adds makes the database
 // itself refuse some reports half-way (after the player row was written),
 // and those leave nothing behind while the reports around them are stored.
-// The tables the SQLite store keeps in memory always equal what SQL ranks
-// from the file, also after the file was changed behind its back.
+// The tables and places the SQLite store keeps in memory always equal what
+// SQL ranks from the file, also after the file was changed behind its back.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -254,7 +254,7 @@ TEST(SqliteStore, TablesInMemoryMatchTheFile) {
     }
     RawConnection raw(path);
     scores::Tables tables;
-    for (int limit : {5, 20, 100}) {
+    for (int limit : {5, 20, 100, 1000}) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         ASSERT_TRUE(store->Top(limit, tables));
         ExpectSameTables(tables, raw.Ranked(limit));
@@ -266,6 +266,9 @@ TEST(SqliteStore, TablesInMemoryMatchTheFile) {
     ASSERT_TRUE(store) << error;
     ASSERT_TRUE(store->Top(100, tables));
     ExpectSameTables(tables, raw.Ranked(100));
+    ASSERT_TRUE(store->Top(1000, tables));
+    ExpectSameTables(tables, raw.Ranked(1000));
+    ASSERT_TRUE(store->Top(100, tables));
 
     // An operator removes the leader of Easy with a connection of their own
     // while reports keep coming; the next report the store takes finds the
@@ -285,6 +288,18 @@ TEST(SqliteStore, TablesInMemoryMatchTheFile) {
     }
     EXPECT_TRUE(caughtUp) << "the removed leader is still ranked";
     ExpectSameTables(tables, raw.Ranked(100));
+    // Every place, past the rows kept with their names too, and each
+    // player's own.
+    ASSERT_TRUE(store->Top(1000, tables));
+    ExpectSameTables(tables, raw.Ranked(1000));
+    for (size_t t = 0; t < tables.size(); ++t) {
+        for (size_t i = 0; i < tables[t].size(); i += 7) {
+            scores::Ranked row;
+            std::int64_t place = 0;
+            ASSERT_TRUE(store->Standing(tables[t][i].id, static_cast<int>(t + 1), row, place));
+            EXPECT_EQ(place, static_cast<std::int64_t>(i + 1)) << "game type " << t + 1;
+        }
+    }
 }
 
 // Players renamed by reports that share one commit, with and without a new
@@ -330,6 +345,10 @@ TEST(SqliteStore, RenamesWithinOneCommitMatchTheFile) {
     scores::Tables tables;
     ASSERT_TRUE(store->Top(100, tables));
     ExpectSameTables(tables, raw.Ranked(100));
+    // The places of all, with players raised more than once in one commit.
+    ASSERT_TRUE(store->Top(1000, tables));
+    ExpectSameTables(tables, raw.Ranked(1000));
+    ASSERT_TRUE(store->Top(100, tables));
 
     // One more rename of a ranked player, alone: told as changed; the same
     // name again is not.
