@@ -321,6 +321,23 @@ TEST(SqliteStore, RenamesWithinOneCommitMatchTheFile) {
     ASSERT_TRUE(raw.Exec("BEGIN IMMEDIATE"));  // reports queue up and go in together
     constexpr int kThreads = 8, kEach = 40;
     std::atomic<int> wrong{0};
+    // Pages, places and neighbours read all the while, as the API reads
+    // them beside the writer: every read answers, in the tables' order.
+    std::atomic<bool> writing{true};
+    std::thread reader([&] {
+        while (writing) {
+            scores::Tables all;
+            std::vector<scores::Ranked> above, below;
+            scores::Ranked row;
+            std::int64_t place = 0;
+            if (!store->Top(1000, all) || !store->Standing(PlayerId(0), 1, row, place) || place < 1 ||
+                !store->Around(1, row, 5, above, below))
+                ++wrong;
+            for (size_t i = 1; i < all[0].size(); ++i) {
+                if (all[0][i - 1].score < all[0][i].score) ++wrong;
+            }
+        }
+    });
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
@@ -341,6 +358,8 @@ TEST(SqliteStore, RenamesWithinOneCommitMatchTheFile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_TRUE(raw.Exec("COMMIT"));
     for (auto &t : threads) t.join();
+    writing = false;
+    reader.join();
     EXPECT_EQ(wrong, 0);
     scores::Tables tables;
     ASSERT_TRUE(store->Top(100, tables));
