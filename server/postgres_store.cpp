@@ -124,7 +124,7 @@ public:
                 return false;
         }
         writer_ = std::thread([this] {
-            pthread_setname_np(pthread_self(), "scores-pg-writer");
+            pthread_setname_np(pthread_self(), "scores-pgwriter");  // 15 characters at most, or it is refused
             Writes();
         });
         return true;
