@@ -112,10 +112,16 @@ void Ranking::Raise(int gameType, const Entry *from, const Entry &to) {
     }
     const std::size_t b = std::min(BlockFor(blocks, to), blocks.size() - 1);
     auto &block = blocks[b];
+    // Room for a quarter more at a time, not twice as much: nearly every
+    // block takes in entries, and a doubled one would sit half empty.
+    if (block.size() == block.capacity()) block.reserve(block.size() + block.size() / 4 + 1);
     block.insert(std::lower_bound(block.begin(), block.end(), to, Before), to);
     if (block.size() > 2 * kBlock) {
         std::vector<Entry> upper(block.begin() + static_cast<std::ptrdiff_t>(kBlock), block.end());
+        // The lower half gives back the room it grew into (twice what it
+        // holds now): kept, it would double the ranking's memory.
         block.resize(kBlock);
+        block.shrink_to_fit();
         blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(upper));
     }
 }

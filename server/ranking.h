@@ -3,8 +3,8 @@
 // API far down a table and the rows around a player, without an index in
 // the file. An index kept in the file is written again (one more random page
 // per game type) with every new best, which halved the reports a second the
-// store could take; in memory an entry costs 48 bytes, and a new best a few
-// microseconds.
+// store could take; in memory an entry costs about 60 bytes (48 and its
+// share of its block's spare room), and a new best a few microseconds.
 //
 // Each table is a list of sorted blocks of at most 2 * kBlock entries: a new
 // best moves one entry out of one block and into another, a place is the

@@ -8,6 +8,7 @@
 // through a ranking of a million players. Shows what the store alone can
 // take, apart from the network side.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -221,6 +222,7 @@ void BM_RankingRaise(benchmark::State &state) {
     std::mt19937 random(11);
     std::array<std::vector<scores::Ranking::Entry>, scores::kGameTypes> start;
     std::vector<scores::Ranking::Entry> best(kRanked);
+    const std::size_t heapBefore = mallinfo2().uordblks;
     for (int n = 0; n < kRanked; ++n) {
         scores::Ranking::MakeEntry(scorestest::PlayerId(n), 1 + random() % 1'000'000, n, 10, best[static_cast<size_t>(n)]);
         start[0].push_back(best[static_cast<size_t>(n)]);
@@ -236,7 +238,10 @@ void BM_RankingRaise(benchmark::State &state) {
         ranking.Raise(1, &entry, raised);
         entry = raised;
     }
-    state.counters["bytes_per_entry"] = sizeof(scores::Ranking::Entry);
+    // The heap the ranking holds, spare room in its blocks included, after
+    // all the raises.
+    state.counters["heap_bytes_per_entry"] =
+        static_cast<double>(mallinfo2().uordblks - heapBefore) / static_cast<double>(kRanked);
 }
 BENCHMARK(BM_RankingRaise);
 
