@@ -2,7 +2,8 @@
 # Load figures of the score server on loopback, bounded in time (about 12
 # runs of SECONDS each, plus about 40 s of set-up and the store alone):
 # reports per second and latency over SQLite and over PostgreSQL (a
-# throwaway server in a temporary folder), each beside the store-free floor
+# throwaway server in a temporary folder, its WAL files written through once
+# so that they are reused as in a running server), each beside the store-free floor
 # (a route that touches no store, answered by the same server in the same
 # run) as reports/s ÷ floor/s, leaderboard pages per second, and
 # the server's own CPU time and context switches per request, which hold
@@ -124,8 +125,19 @@ mkdir -p "$WORK/pg"
 pg_port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
 "${as_pg[@]}" "$pg_bin/initdb" -D "$WORK/pg/data" -A trust -U plim >/dev/null
 "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$WORK/pg/data" \
-  -o "-k $WORK/pg -p $pg_port -c listen_addresses=127.0.0.1 -c max_connections=100" -l "$WORK/pg/log" -w start >/dev/null
+  -o "-k $WORK/pg -p $pg_port -c listen_addresses=127.0.0.1 -c max_connections=100 -c min_wal_size=2GB -c max_wal_size=4GB" \
+  -l "$WORK/pg/log" -w start >/dev/null
 pg_started=1
+# A PostgreSQL that has been running for a while reuses its WAL files after
+# each checkpoint. A new cluster has to create each 16 MB file and fill it
+# with zeros first, about once a second under this load, and the commit that
+# needs the file waits for that: a 20 ms tail that no running server has.
+# So the WAL is written through once and recycled before measuring
+# (min_wal_size keeps the files), and the figures are those of a server
+# past its first minutes.
+psql -q -h 127.0.0.1 -p "$pg_port" -U plim -d postgres -c "CREATE TABLE warm AS SELECT generate_series(1, 12000000) AS x" \
+  -c "DROP TABLE warm" -c "CHECKPOINT" -c "SELECT pg_switch_wal()" -c "CHECKPOINT" >/dev/null
+echo "PostgreSQL WAL files ready for reuse: $(find "$WORK/pg/data/pg_wal" -maxdepth 1 -type f -name '0*' | wc -l) of 16 MB"
 start_server "store = postgresql
 postgresql = host=127.0.0.1 port=$pg_port user=plim dbname=postgres
 postgresql_connections = 16"
