@@ -118,8 +118,8 @@ void Ranking::Raise(int gameType, const Entry *from, const Entry &to) {
     block.insert(std::lower_bound(block.begin(), block.end(), to, Before), to);
     if (block.size() > 2 * kBlock) {
         std::vector<Entry> upper(block.begin() + static_cast<std::ptrdiff_t>(kBlock), block.end());
-        // The lower half gives back the room it grew into (twice what it
-        // holds now): kept, it would double the ranking's memory.
+        // The lower half gives back the room it grew into, which would
+        // otherwise sit empty until it fills up again.
         block.resize(kBlock);
         block.shrink_to_fit();
         blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(b + 1), std::move(upper));

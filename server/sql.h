@@ -21,7 +21,7 @@ inline std::string Schema(const std::string &tableOptions, bool rankIndex) {
            "PRIMARY KEY (player_id, game_type))" +
            tableOptions + ";\n" +
            (rankIndex ? "CREATE INDEX IF NOT EXISTS best_rank ON best (game_type, score DESC, achieved, player_id);\n"
-                      : "DROP INDEX IF EXISTS best_rank;\n");
+                      : "");
 }
 
 // $1 player ID.

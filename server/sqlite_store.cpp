@@ -109,6 +109,17 @@ std::string ColumnText(sqlite3_stmt *s, int i) {
                 : std::string();
 }
 
+// A player's name through `statement` (sql::kName), left as it is when the
+// file has no player row; SQLite's result code.
+int LookUpName(Statement &statement, const std::string &id, std::string &name) {
+    sqlite3_stmt *s = statement.Fresh();
+    BindText(s, 1, id);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) name = ColumnText(s, 0);
+    sqlite3_reset(s);
+    return rc;
+}
+
 std::int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -183,7 +194,7 @@ public:
                         dataVersion_.Prepare(w, "PRAGMA data_version") &&
                         player_.Prepare(w, sql::kPlayer) && best_.Prepare(w, sql::kBest) &&
                         priors_.Prepare(w, sql::kPlayerBests) && totals_.Prepare(r, sql::kTotals) &&
-                        lookup_.Prepare(r, sql::kLookup) && ping_.Prepare(r, "SELECT 1") &&
+                        ping_.Prepare(r, "SELECT 1") &&
                         bestRow_.Prepare(r, sql::kBestRow) && name_.Prepare(r, sql::kName) &&
                         refreshBegin_.Prepare(refresher_.db(), "BEGIN") &&
                         refreshSnapshot_.Prepare(refresher_.db(), "SELECT count(*) FROM sqlite_master") &&
@@ -243,7 +254,7 @@ public:
 
     bool Best(const std::string &id, int gameType, GameBest &best) override {
         std::lock_guard<std::mutex> lock(readMutex_);
-        sqlite3_stmt *s = lookup_.Fresh();
+        sqlite3_stmt *s = bestRow_.Fresh();
         BindText(s, 1, id);
         sqlite3_bind_int(s, 2, gameType);
         const bool found = sqlite3_step(s) == SQLITE_ROW;
@@ -297,11 +308,7 @@ public:
         sqlite3_reset(s);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) return ReadFailed(rc);
         if (place == 0) return true;
-        s = name_.Fresh();
-        BindText(s, 1, id);
-        rc = sqlite3_step(s);
-        if (rc == SQLITE_ROW) row.name = ColumnText(s, 0);
-        sqlite3_reset(s);
+        rc = LookUpName(name_, id, row.name);
         return rc == SQLITE_ROW || rc == SQLITE_DONE || ReadFailed(rc);
     }
 
@@ -394,11 +401,7 @@ private:
     bool Names(std::vector<Ranked> &rows) {
         std::lock_guard<std::mutex> lock(readMutex_);
         for (Ranked &r : rows) {
-            sqlite3_stmt *s = name_.Fresh();
-            BindText(s, 1, r.id);
-            const int rc = sqlite3_step(s);
-            if (rc == SQLITE_ROW) r.name = ColumnText(s, 0);
-            sqlite3_reset(s);
+            const int rc = LookUpName(name_, r.id, r.name);
             if (rc != SQLITE_ROW && rc != SQLITE_DONE) return ReadFailed(rc);
         }
         return true;
@@ -717,17 +720,11 @@ private:
         built = Ranking::Build(std::move(entries));
         for (int t = 0; t < kGameTypes; ++t) {
             for (const Ranking::Entry &e : built.First(t + 1, Leaders::kKept)) {
-                s = refreshName_.Fresh();
-                BindText(s, 1, std::string(e.id.data(), e.id.size()));
-                rc = sqlite3_step(s);
-                // The tables show only players the file has a row for.
-                if (rc == SQLITE_ROW) {
-                    rows[static_cast<size_t>(t)].push_back(Leaders::Row{std::string(e.id.data(), e.id.size()),
-                                                                        ColumnText(s, 0), e.score, e.events,
-                                                                        e.achieved});
-                }
-                sqlite3_reset(s);
+                Leaders::Row row{std::string(e.id.data(), e.id.size()), "", e.score, e.events, e.achieved};
+                rc = LookUpName(refreshName_, row.id, row.name);
                 if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+                // The tables show only players the file has a row for.
+                if (rc == SQLITE_ROW) rows[static_cast<size_t>(t)].push_back(std::move(row));
             }
         }
         return true;
@@ -879,7 +876,7 @@ private:
     std::mutex readMutex_;
     Statement begin_, commit_, rollback_, savepoint_, release_, undo_, player_, best_, priors_;
     Statement dataVersion_;  // writer thread only
-    Statement totals_, lookup_, ping_, bestRow_, name_;
+    Statement totals_, ping_, bestRow_, name_;
     Statement probe_;                                                                  // writer thread only
     Statement refreshBegin_, refreshSnapshot_, refreshEnd_, refreshAll_, refreshName_;  // see FollowOthers
     std::mutex checkpointMutex_;
